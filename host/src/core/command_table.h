@@ -1,0 +1,78 @@
+// The command table: every host command the page (or `verbix-pos invoke`) can
+// call, in registration order, each answering one JSON value or one message.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/args.h"
+#include "core/managed_state.h"
+#include "core/shell.h"
+
+namespace verbix {
+
+using CommandResult = std::expected<json, std::string>;
+
+// Everything a command body may touch. Built by the bridge for each call.
+struct CommandContext {
+  std::filesystem::path data_dir;    // per-user data folder (may not exist yet)
+  std::filesystem::path config_dir;  // per-user secrets outside the data folder
+  ManagedState* state = nullptr;
+  Shell* shell = nullptr;            // null in headless runs
+  std::string caller;                // label of the calling window; empty if none
+  // Raw bytes sent beside the JSON arguments by the page's binary path (large
+  // pixel buffers); empty otherwise.
+  std::span<const std::uint8_t> attachment;
+
+  // The calling window, or the error every window command answers with.
+  std::expected<std::shared_ptr<Window>, std::string> caller_window() const;
+  void emit_all(std::string_view event, const json& payload) const;
+  void emit_to(std::string_view label, std::string_view event, const json& payload) const;
+};
+
+inline constexpr std::string_view kNotAWindowError = "current webview is not a WebviewWindow";
+
+using CommandHandler = std::function<CommandResult(const ArgReader& args, CommandContext& ctx)>;
+
+struct Command {
+  std::string name;
+  bool async = false;  // run on the task pool instead of in call order
+  CommandHandler handler;
+};
+
+class CommandTable {
+ public:
+  void add(Command command);
+  // First exact, case-sensitive match in registration order.
+  const Command* find(std::string_view name) const;
+  // Runs the command on the calling thread. Never throws: a stray exception
+  // becomes an error string.
+  CommandResult invoke(std::string_view name, const json& args, CommandContext& ctx) const;
+  const std::vector<Command>& commands() const { return commands_; }
+
+ private:
+  std::vector<Command> commands_;
+};
+
+// The error for a name no entry matches.
+std::string unknown_command_error(std::string_view name);
+
+// Runs a handler body with the argument errors short-circuited: write
+//   VERBIX_TRY(auto x, args.required<bool>("allowed"));
+#define VERBIX_CONCAT_INNER(a, b) a##b
+#define VERBIX_CONCAT(a, b) VERBIX_CONCAT_INNER(a, b)
+#define VERBIX_TRY_IMPL(tmp, decl, expr)                        \
+  auto tmp = (expr);                                            \
+  if (!tmp) return std::unexpected(std::move(tmp).error());     \
+  decl = std::move(*tmp)
+#define VERBIX_TRY(decl, expr) VERBIX_TRY_IMPL(VERBIX_CONCAT(verbix_try_, __LINE__), decl, expr)
+
+}  // namespace verbix
