@@ -1,7 +1,6 @@
 # The two commands: `make run` and `make test`. Both set the machine up first.
 BUILD ?= build
 CMAKE_FLAGS ?=
-export CCACHE_DIR ?= $(CURDIR)/.cache/ccache
 
 .PHONY: all setup build configure ui host run test test-host test-ui test-e2e-browser \
         test-e2e-desktop bench clean
