@@ -1,0 +1,50 @@
+// JSON documents in the data folder, replaced so that a crash or a power cut
+// leaves either the old or the new content, never a half-written file.
+//
+// Every error returned here is already one of the storage family's texts: the
+// data-folder text, or "файловая операция не удалась: " and a detail.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+namespace verbix::storage {
+
+using json = nlohmann::ordered_json;
+
+inline constexpr std::string_view kDataFolderError =
+    "не удалось определить папку данных приложения";
+inline constexpr std::string_view kFileErrorPrefix = "файловая операция не удалась: ";
+
+// "файловая операция не удалась: " + detail.
+std::string file_error(std::string_view detail);
+
+// `name` inside the data folder; the data-folder error when the folder is unknown
+// (empty). The folder is not created here.
+std::expected<std::filesystem::path, std::string> data_file(const std::filesystem::path& data_dir,
+                                                            std::string_view name);
+
+// The stored value, or null when there is none (no file, empty or blank text).
+// A missing file is first restored from `<name>.bak` (an interrupted replace).
+// Text that does not parse is moved aside to `<stem>.corrupt` and reported; the
+// next read then gives null.
+std::expected<json, std::string> read_document(const std::filesystem::path& path);
+
+// Replaces the file with the compact JSON of `value` (or with `bytes` as they
+// are): `<name>.tmp` written and synced, old content kept as `<name>.bak` until
+// the single rename is done, folder synced. Returns the full path. The parent
+// folder is created when missing.
+std::expected<std::filesystem::path, std::string> write_document(const std::filesystem::path& path,
+                                                                 const json& value);
+std::expected<std::filesystem::path, std::string> write_document(const std::filesystem::path& path,
+                                                                 std::string_view bytes);
+
+// Flushes `from` to the disk, then replaces `to` with a copy of it in the same
+// crash-safe way as write_document (the copy is synced too).
+std::expected<void, std::string> flush_copy(const std::filesystem::path& from,
+                                            const std::filesystem::path& to);
+
+}  // namespace verbix::storage

@@ -1,0 +1,70 @@
+// POSIX file operations behind the document store and the key files. Errors are
+// the system's own texts, with no storage prefix, so each caller can word its
+// failure as its contract asks.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace verbix::storage {
+
+// The system's text for an errno value.
+std::string system_text(int error);
+
+struct ReadFailure {
+  int error = 0;  // errno; ENOENT when the file is not there
+  std::string text;
+};
+
+// The whole content of a file.
+std::expected<std::string, ReadFailure> read_file(const std::filesystem::path& path);
+
+// fsync of a file's data, and of a folder so that renames inside it are durable.
+std::expected<void, std::string> sync_file(const std::filesystem::path& path);
+std::expected<void, std::string> sync_folder(const std::filesystem::path& folder);
+
+// Creates a file that must not exist yet (O_EXCL) with `mode`, writes `bytes`
+// and syncs them. Used for files that are published by link(2) afterwards.
+std::expected<void, std::string> write_new_file(const std::filesystem::path& path,
+                                                std::string_view bytes, unsigned mode);
+
+// `<path>.bak` and `<path>.tmp`.
+std::filesystem::path backup_path(const std::filesystem::path& path);
+std::filesystem::path temp_path(const std::filesystem::path& path);
+
+// When `path` is missing and `<path>.bak` exists, renames the backup back. An
+// absent backup is not an error.
+std::expected<void, std::string> restore_backup(const std::filesystem::path& path);
+
+// Replaces `path` with `bytes` by way of `<path>.tmp` (written, synced, closed),
+// `<path>.bak` (the old content while the rename happens) and one rename; the
+// folder is synced at the end. The parent folder is created when missing.
+std::expected<void, std::string> replace_file(const std::filesystem::path& path,
+                                              std::string_view bytes);
+
+// The points of replace_file, in order, for crash tests that stop a child
+// process at each one.
+enum class WriteStep : std::uint8_t {
+  kTempOpened,
+  kTempHalfWritten,
+  kTempWritten,
+  kTempSynced,
+  kTempClosed,
+  kOldBackupRemoved,
+  kCurrentMovedToBackup,
+  kTempMovedToCurrent,
+  kBackupRemoved,
+  kFolderSynced,
+};
+inline constexpr int kWriteStepCount = 10;
+
+namespace test_hooks {
+// Called at every step of replace_file; null (the default) in the program.
+using WriteStepHook = void (*)(WriteStep);
+void set_write_step_hook(WriteStepHook hook);
+}  // namespace test_hooks
+
+}  // namespace verbix::storage
