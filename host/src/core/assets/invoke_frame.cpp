@@ -1,0 +1,46 @@
+#include "core/assets/invoke_frame.h"
+
+namespace verbix::assets {
+namespace {
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::expected<InvokeFrame, std::string> parse_invoke_frame(std::span<const std::uint8_t> body) {
+  if (body.size() < 4) return std::unexpected("invoke frame shorter than its length prefix");
+  std::uint64_t n = (std::uint64_t{body[0]} << 24) | (std::uint64_t{body[1]} << 16) |
+                    (std::uint64_t{body[2]} << 8) | std::uint64_t{body[3]};
+  if (n > body.size() - 4) return std::unexpected("invoke frame arguments run past its end");
+  auto text = body.subspan(4, n);
+  json args = json::parse(text.begin(), text.end(), nullptr, false);
+  if (args.is_discarded()) return std::unexpected("invoke frame arguments are not valid JSON");
+  if (!args.is_object()) return std::unexpected("invoke frame arguments are not a JSON object");
+  return InvokeFrame{std::move(args), body.subspan(4 + n)};
+}
+
+std::optional<std::string> invoke_name(std::string_view path) {
+  if (!path.starts_with(kInvokePathPrefix)) return std::nullopt;
+  std::string_view raw = path.substr(kInvokePathPrefix.size());
+  std::string name;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '%') {
+      name += raw[i];
+      continue;
+    }
+    if (i + 2 >= raw.size()) return std::nullopt;
+    int hi = hex_value(raw[i + 1]), lo = hex_value(raw[i + 2]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    name += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
+  return name;
+}
+
+}  // namespace verbix::assets
