@@ -1,9 +1,14 @@
-// Commands of the api_bridge module.
+// Commands of the api_bridge module: `api_request`, the page's way to the backend.
 #pragma once
 
+#include "core/api_bridge/api_client.h"
 #include "core/command_table.h"
 
 namespace verbix::api_bridge {
+
+// Reads `input`, admits it and sends it with the process-wide ApiClient (the
+// one in ctx.state, created on first use).
+CommandResult api_request(const ArgReader& args, CommandContext& ctx);
 
 void register_commands(CommandTable& table);
 

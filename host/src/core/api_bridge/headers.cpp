@@ -1,0 +1,58 @@
+#include "core/api_bridge/headers.h"
+
+#include <algorithm>
+#include <array>
+
+namespace verbix::api_bridge {
+namespace {
+
+constexpr std::array<std::string_view, 4> kAllowedRequestHeaders = {
+    "content-type", "authorization", "accept", "x-verbix-admin-approval"};
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+}  // namespace
+
+bool is_request_header_value(std::string_view value) {
+  return std::all_of(value.begin(), value.end(), [](char ch) {
+    auto c = static_cast<unsigned char>(ch);
+    return c == '\t' || (c >= 0x20 && c != 0x7f);
+  });
+}
+
+bool is_visible_ascii(std::string_view value) {
+  return std::all_of(value.begin(), value.end(), [](char ch) {
+    auto c = static_cast<unsigned char>(ch);
+    return c == '\t' || (c >= 0x20 && c < 0x7f);
+  });
+}
+
+HeaderList filter_request_headers(const HeaderList& headers) {
+  HeaderList out;
+  for (const auto& [name, value] : headers) {
+    std::string key = lower(name);
+    // The allow-listed names are all valid tokens, so membership checks the name too.
+    if (std::find(kAllowedRequestHeaders.begin(), kAllowedRequestHeaders.end(), key) ==
+            kAllowedRequestHeaders.end() ||
+        !is_request_header_value(value))
+      continue;
+    auto same = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == key; });
+    if (same != out.end()) same->second = value;
+    else out.emplace_back(std::move(key), value);
+  }
+  return out;
+}
+
+json response_headers(const HeaderList& headers) {
+  json out = json::object();
+  for (const auto& [name, value] : headers)
+    if (is_visible_ascii(value)) out[lower(name)] = value;
+  return out;
+}
+
+}  // namespace verbix::api_bridge

@@ -1,0 +1,417 @@
+#include "core/api_bridge/url.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <vector>
+
+namespace verbix::api_bridge {
+namespace {
+
+std::unexpected<std::string> fail(std::string why) { return std::unexpected(std::move(why)); }
+
+bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+int hex_value(char c) {
+  if (is_digit(c)) return c - '0';
+  return lower(c) - 'a' + 10;
+}
+
+std::string to_lower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), lower);
+  return out;
+}
+
+// Percent-encode sets of the URL standard, as predicates over one byte.
+bool c0_control_set(unsigned char c) { return c < 0x20 || c > 0x7e; }
+bool fragment_set(unsigned char c) {
+  return c0_control_set(c) || c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
+}
+bool special_query_set(unsigned char c) {
+  return c0_control_set(c) || c == ' ' || c == '"' || c == '#' || c == '<' || c == '>' ||
+         c == '\'';
+}
+bool path_set(unsigned char c) {
+  return fragment_set(c) || c == '#' || c == '?' || c == '{' || c == '}';
+}
+bool userinfo_set(unsigned char c) {
+  return path_set(c) || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' ||
+         (c >= '[' && c <= '^') || c == '|';
+}
+
+template <class Set>
+std::string percent_encode(std::string_view s, Set in_set) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(s.size());
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
+    if (in_set(c)) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+std::string percent_decode(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && is_hex(s[i + 1]) && is_hex(s[i + 2])) {
+      out += static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+bool forbidden_domain_char(unsigned char c) {
+  static constexpr std::string_view kForbidden = " #%/:<>?@[\\]^|";
+  return c <= 0x1f || c == 0x7f || kForbidden.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+std::vector<std::string_view> split(std::string_view s, char sep) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t at = s.find(sep, start);
+    parts.push_back(s.substr(start, at == std::string_view::npos ? s.npos : at - start));
+    if (at == std::string_view::npos) return parts;
+    start = at + 1;
+  }
+}
+
+// One part of an IPv4 address: decimal, 0x-hex or 0-octal.
+std::optional<std::uint64_t> ipv4_number(std::string_view s) {
+  if (s.empty()) return std::nullopt;
+  int base = 10;
+  if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    base = 16;
+    s.remove_prefix(2);
+  } else if (s.size() >= 2 && s[0] == '0') {
+    base = 8;
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return 0;
+  std::uint64_t value = 0;
+  for (char c : s) {
+    int d;
+    if (base == 16 && is_hex(c)) d = hex_value(c);
+    else if (is_digit(c) && c - '0' < base) d = c - '0';
+    else return std::nullopt;
+    value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d);
+    if (value > 0xffffffffull * 16) return std::nullopt;  // far past any valid part
+  }
+  return value;
+}
+
+bool ends_in_number(std::string_view host) {
+  auto parts = split(host, '.');
+  if (parts.back().empty()) {
+    if (parts.size() == 1) return false;
+    parts.pop_back();
+  }
+  std::string_view last = parts.back();
+  if (!last.empty() && std::all_of(last.begin(), last.end(), is_digit)) return true;
+  return ipv4_number(last).has_value();
+}
+
+std::string ipv4_text(std::uint32_t a) {
+  return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +
+         std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255);
+}
+
+std::optional<std::uint16_t> default_port(std::string_view scheme) {
+  if (scheme == "http") return 80;
+  if (scheme == "https") return 443;
+  return std::nullopt;
+}
+
+bool single_dot(std::string_view s) { return s == "." || to_lower(s) == "%2e"; }
+bool double_dot(std::string_view s) {
+  std::string l = to_lower(s);
+  return l == ".." || l == ".%2e" || l == "%2e." || l == "%2e%2e";
+}
+
+// Path segments with dot segments resolved; '\' counts as '/' for http(s).
+std::string parse_path(std::string_view s) {
+  std::vector<std::string> segments;
+  if (!s.empty() && (s[0] == '/' || s[0] == '\\')) s.remove_prefix(1);
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t at = s.find_first_of("/\\", start);
+    bool last = at == std::string_view::npos;
+    std::string_view seg = s.substr(start, last ? s.npos : at - start);
+    if (double_dot(seg)) {
+      if (!segments.empty()) segments.pop_back();
+      if (last) segments.emplace_back();
+    } else if (single_dot(seg)) {
+      if (last) segments.emplace_back();
+    } else {
+      segments.push_back(percent_encode(seg, path_set));
+    }
+    if (last) break;
+    start = at + 1;
+  }
+  std::string out;
+  for (const auto& seg : segments) out += "/" + seg;
+  return out.empty() ? "/" : out;
+}
+
+std::expected<std::string, std::string> parse_host(std::string_view text, bool& ipv6) {
+  ipv6 = false;
+  if (text.empty()) return fail("empty host");
+  if (text.front() == '[') {
+    if (text.back() != ']') return fail("bad IPv6 literal");
+    auto v6 = parse_ipv6(text.substr(1, text.size() - 2));
+    if (!v6) return fail("bad IPv6 literal");
+    ipv6 = true;
+    return *v6;
+  }
+  std::string host = percent_decode(text);
+  for (char ch : host) {
+    auto c = static_cast<unsigned char>(ch);
+    // Non-ASCII names would need IDNA; nothing the host may reach is spelled so.
+    if (c >= 0x80) return fail("non-ASCII host");
+    if (forbidden_domain_char(c)) return fail("forbidden host character");
+  }
+  host = to_lower(host);
+  if (host.empty()) return fail("empty host");
+  if (ends_in_number(host)) {
+    auto v4 = parse_ipv4(host);
+    if (!v4) return fail("bad IPv4 address");
+    return ipv4_text(*v4);
+  }
+  return host;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> parse_ipv4(std::string_view host) {
+  auto parts = split(host, '.');
+  if (parts.back().empty() && parts.size() > 1) parts.pop_back();
+  if (parts.size() > 4) return std::nullopt;
+  std::vector<std::uint64_t> numbers;
+  for (auto p : parts) {
+    auto n = ipv4_number(p);
+    if (!n) return std::nullopt;
+    numbers.push_back(*n);
+  }
+  for (std::size_t i = 0; i + 1 < numbers.size(); ++i)
+    if (numbers[i] > 255) return std::nullopt;
+  std::uint64_t limit = 1ull << (8 * (5 - numbers.size()));
+  if (numbers.back() >= limit) return std::nullopt;
+  std::uint64_t address = numbers.back();
+  for (std::size_t i = 0; i + 1 < numbers.size(); ++i) address += numbers[i] << (8 * (3 - i));
+  return static_cast<std::uint32_t>(address);
+}
+
+std::optional<std::string> parse_ipv6(std::string_view in) {
+  std::array<std::uint16_t, 8> pieces{};
+  int index = 0;
+  std::optional<int> compress;
+  std::size_t p = 0;
+  auto at = [&](std::size_t i) { return i < in.size() ? in[i] : '\0'; };
+  if (at(p) == ':') {
+    if (at(p + 1) != ':') return std::nullopt;
+    p += 2;
+    compress = ++index;
+  }
+  while (p < in.size()) {
+    if (index == 8) return std::nullopt;
+    if (at(p) == ':') {
+      if (compress) return std::nullopt;
+      ++p;
+      compress = ++index;
+      continue;
+    }
+    unsigned value = 0, length = 0;
+    while (length < 4 && is_hex(at(p))) {
+      value = value * 16 + static_cast<unsigned>(hex_value(at(p)));
+      ++p;
+      ++length;
+    }
+    if (at(p) == '.') {
+      // An embedded IPv4 address fills the last two pieces.
+      if (length == 0) return std::nullopt;
+      p -= length;
+      if (index > 6) return std::nullopt;
+      int seen = 0;
+      while (p < in.size()) {
+        std::optional<unsigned> v4;
+        if (seen > 0) {
+          if (at(p) == '.' && seen < 4) ++p;
+          else return std::nullopt;
+        }
+        if (!is_digit(at(p))) return std::nullopt;
+        while (is_digit(at(p))) {
+          unsigned n = static_cast<unsigned>(at(p) - '0');
+          if (!v4) v4 = n;
+          else if (*v4 == 0) return std::nullopt;
+          else v4 = *v4 * 10 + n;
+          if (*v4 > 255) return std::nullopt;
+          ++p;
+        }
+        pieces[static_cast<std::size_t>(index)] =
+            static_cast<std::uint16_t>(pieces[static_cast<std::size_t>(index)] * 0x100 + *v4);
+        ++seen;
+        if (seen == 2 || seen == 4) ++index;
+      }
+      if (seen != 4) return std::nullopt;
+      break;
+    }
+    if (at(p) == ':') {
+      ++p;
+      if (p >= in.size()) return std::nullopt;
+    } else if (p < in.size()) {
+      return std::nullopt;
+    }
+    pieces[static_cast<std::size_t>(index)] = static_cast<std::uint16_t>(value);
+    ++index;
+  }
+  if (compress) {
+    int swaps = index - *compress;
+    index = 7;
+    while (index != 0 && swaps > 0) {
+      std::swap(pieces[static_cast<std::size_t>(index)],
+                pieces[static_cast<std::size_t>(*compress + swaps - 1)]);
+      --index;
+      --swaps;
+    }
+  } else if (index != 8) {
+    return std::nullopt;
+  }
+  // Serialise: lower-case hex, the first longest run of two or more zeros as "::".
+  int best = -1, best_len = 1;
+  for (int i = 0; i < 8;) {
+    if (pieces[static_cast<std::size_t>(i)] != 0) {
+      ++i;
+      continue;
+    }
+    int j = i;
+    while (j < 8 && pieces[static_cast<std::size_t>(j)] == 0) ++j;
+    if (j - i > best_len) best = i, best_len = j - i;
+    i = j;
+  }
+  std::string out;
+  bool ignore0 = false;
+  for (int i = 0; i < 8; ++i) {
+    if (ignore0 && pieces[static_cast<std::size_t>(i)] == 0) continue;
+    ignore0 = false;
+    if (i == best) {
+      out += i == 0 ? "::" : ":";
+      ignore0 = true;
+      continue;
+    }
+    char buf[8];
+    auto r = std::to_chars(buf, buf + sizeof buf, pieces[static_cast<std::size_t>(i)], 16);
+    out.append(buf, r.ptr);
+    if (i != 7) out += ':';
+  }
+  return out;
+}
+
+std::expected<Url, std::string> parse_url(std::string_view text) {
+  // Blanks and C0 controls around the URL are ignored; tabs and line breaks anywhere.
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
+  std::string input;
+  for (char c : text)
+    if (c != '\t' && c != '\n' && c != '\r') input += c;
+
+  Url url;
+  std::size_t colon = input.find(':');
+  if (colon == std::string::npos || colon == 0 || !is_alpha(input[0])) return fail("no scheme");
+  for (std::size_t i = 1; i < colon; ++i) {
+    char c = input[i];
+    if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.') return fail("no scheme");
+  }
+  url.scheme = to_lower(std::string_view(input).substr(0, colon));
+  if (url.scheme != "http" && url.scheme != "https") return fail("scheme is not http(s)");
+
+  std::string_view rest = std::string_view(input).substr(colon + 1);
+  while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\')) rest.remove_prefix(1);
+
+  std::size_t authority_end = rest.find_first_of("/\\?#");
+  std::string_view authority = rest.substr(0, authority_end);
+  rest = authority_end == std::string_view::npos ? std::string_view{} : rest.substr(authority_end);
+
+  if (std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+    std::string_view userinfo = authority.substr(0, at);
+    authority = authority.substr(at + 1);
+    std::size_t sep = userinfo.find(':');
+    url.username = percent_encode(userinfo.substr(0, sep), userinfo_set);
+    if (sep != std::string_view::npos)
+      url.password = percent_encode(userinfo.substr(sep + 1), userinfo_set);
+  }
+
+  // The port follows the first ':' outside an IPv6 literal.
+  std::size_t port_sep = std::string_view::npos;
+  bool in_brackets = false;
+  for (std::size_t i = 0; i < authority.size(); ++i) {
+    if (authority[i] == '[') in_brackets = true;
+    else if (authority[i] == ']') in_brackets = false;
+    else if (authority[i] == ':' && !in_brackets) {
+      port_sep = i;
+      break;
+    }
+  }
+  auto host = parse_host(authority.substr(0, port_sep), url.ipv6);
+  if (!host) return std::unexpected(host.error());
+  url.host = std::move(*host);
+  if (port_sep != std::string_view::npos) {
+    std::string_view port = authority.substr(port_sep + 1);
+    if (!std::all_of(port.begin(), port.end(), is_digit)) return fail("bad port");
+    if (!port.empty()) {
+      std::uint32_t value = 0;
+      for (char c : port) {
+        value = value * 10 + static_cast<std::uint32_t>(c - '0');
+        if (value > 65535) return fail("bad port");
+      }
+      if (value != default_port(url.scheme)) url.port = static_cast<std::uint16_t>(value);
+    }
+  }
+
+  std::size_t hash = rest.find('#');
+  if (hash != std::string_view::npos) {
+    url.fragment = percent_encode(rest.substr(hash + 1), fragment_set);
+    rest = rest.substr(0, hash);
+  }
+  std::size_t question = rest.find('?');
+  if (question != std::string_view::npos) {
+    url.query = percent_encode(rest.substr(question + 1), special_query_set);
+    rest = rest.substr(0, question);
+  }
+  url.path = parse_path(rest);
+  return url;
+}
+
+std::string Url::origin() const {
+  std::string out = scheme + "://" + (ipv6 ? "[" + host + "]" : host);
+  if (port) out += ":" + std::to_string(*port);
+  return out;
+}
+
+std::string Url::request_url() const {
+  std::string out = scheme + "://";
+  if (!username.empty() || !password.empty()) {
+    out += username;
+    if (!password.empty()) out += ":" + password;
+    out += "@";
+  }
+  out += origin().substr(scheme.size() + 3);
+  out += path;
+  if (query) out += "?" + *query;
+  return out;
+}
+
+}  // namespace verbix::api_bridge
