@@ -1,4 +1,5 @@
-// Commands of the printing module.
+// Commands of the printing module: the printer list, text and structured
+// ESC/POS receipts, raster receipts and labels.
 #pragma once
 
 #include "core/command_table.h"
