@@ -1,0 +1,23 @@
+// Runs a real program to the end for a test: arguments, extra environment,
+// captured stdout and stderr, exit status, and a time limit.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace verbix::test {
+
+struct ProcessResult {
+  int exit_code = -1;  // -1 when killed by a signal or the time limit
+  std::string out;
+  std::string err;
+};
+
+// `env` entries ("NAME=value") are added to (or override) the test's own environment.
+ProcessResult run_process(const std::vector<std::string>& argv,
+                          const std::vector<std::string>& env = {},
+                          std::chrono::milliseconds limit = std::chrono::seconds(30));
+
+}  // namespace verbix::test
