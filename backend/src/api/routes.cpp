@@ -1,0 +1,12 @@
+#include "api/routes.h"
+
+namespace verbix::backend {
+
+Router shop_routes() {
+  Router router;
+  add_health_routes(router);
+  add_update_routes(router);
+  return router;
+}
+
+}  // namespace verbix::backend

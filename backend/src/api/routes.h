@@ -1,0 +1,14 @@
+// The API route table, one adder per endpoint family.
+#pragma once
+
+#include "http/router.h"
+
+namespace verbix::backend {
+
+void add_health_routes(Router& router);
+void add_update_routes(Router& router);
+
+// Every family, in one table.
+Router shop_routes();
+
+}  // namespace verbix::backend

@@ -1,0 +1,138 @@
+// Register updates. The operator drops `<target>-<arch>.json`, the installer it
+// names and the installer's minisign signature into the updates folder; the
+// folder is read on every request, so new releases need no restart.
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+#include "api/bearer.h"
+#include "api/routes.h"
+#include "api/services.h"
+#include "api/update_version.h"
+#include "http/responses.h"
+#include "http/url.h"
+#include "log.h"
+
+namespace verbix::backend {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::uintmax_t kMaxManifestBytes = 1024 * 1024;
+constexpr std::uintmax_t kMaxSignatureBytes = 64 * 1024;
+
+// A name that stays inside the folder: no separators, no "..", not hidden.
+bool plain_file_name(std::string_view name) {
+  return !name.empty() && name.front() != '.' && name.find('/') == std::string_view::npos &&
+         name.find("..") == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+// target and arch become part of a file name, so they are held to a tight alphabet.
+bool plain_word(const std::string* value) {
+  if (!value || value->empty() || value->size() > 64) return false;
+  for (char c : *value) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '_' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> read_small_file(const fs::path& file, std::uintmax_t limit) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return std::nullopt;
+  std::uintmax_t size = fs::file_size(file, ec);
+  if (ec || size > limit) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in && !in.eof()) return std::nullopt;
+  return text.str();
+}
+
+Response manifest_invalid(const fs::path& file, const std::string& why) {
+  log_error("update manifest " + file.string() + ": " + why);
+  return json_error(500, "Манифест обновления повреждён", "UPDATE_MANIFEST_INVALID");
+}
+
+// Where the register should download from: the host it reached us on, when that
+// is a plain host[:port], otherwise the address we listen on.
+std::string download_url(const Request& request, const Services& services,
+                         const std::string& file) {
+  const std::string& host = request.header("host");
+  std::string authority = valid_authority(host) ? host : services.listen_authority;
+  return "http://" + authority + "/api/pos/update/download/" + percent_encode_segment(file);
+}
+
+Response manifest(const Request& request, Services& services) {
+  if (!bearer_token(request)) return session_required();
+  const std::string* target = request.query_value("target");
+  const std::string* arch = request.query_value("arch");
+  const std::string* current_text = request.query_value("currentVersion");
+  if (!plain_word(target) || !plain_word(arch)) {
+    return json_error(400, "Некорректная платформа обновления", "BAD_REQUEST");
+  }
+  auto current = current_text ? parse_version(*current_text) : std::nullopt;
+  if (!current) return json_error(400, "Некорректная версия приложения", "BAD_REQUEST");
+  if (services.updates_dir.empty()) return no_content();
+
+  fs::path manifest_file = services.updates_dir / (*target + "-" + *arch + ".json");
+  std::error_code ec;
+  if (!fs::exists(manifest_file, ec)) return no_content();
+  auto text = read_small_file(manifest_file, kMaxManifestBytes);
+  if (!text) return manifest_invalid(manifest_file, "unreadable or too large");
+  json data = json::parse(*text, nullptr, false);
+  if (!data.is_object()) return manifest_invalid(manifest_file, "not a JSON object");
+
+  auto text_field = [&](const char* key) -> const std::string* {
+    auto it = data.find(key);
+    return it != data.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
+  };
+  const std::string* version_text = text_field("version");
+  const std::string* file = text_field("file");
+  auto version = version_text ? parse_version(*version_text) : std::nullopt;
+  if (!version) return manifest_invalid(manifest_file, "\"version\" is not a dotted number");
+  if (!file || !plain_file_name(*file)) {
+    return manifest_invalid(manifest_file, "\"file\" is not a plain file name");
+  }
+  if (compare_versions(*version, *current) <= 0) return no_content();
+
+  // Offering a release that cannot be downloaded or verified would only fail later on the till.
+  if (!fs::is_regular_file(services.updates_dir / *file, ec)) {
+    return manifest_invalid(manifest_file, "installer " + *file + " is missing");
+  }
+  auto signature = read_small_file(services.updates_dir / (*file + ".minisig"), kMaxSignatureBytes);
+  if (!signature)
+    return manifest_invalid(manifest_file, "signature " + *file + ".minisig is missing");
+
+  json answer = json::object();
+  answer["version"] = *version_text;
+  answer["url"] = download_url(request, services, *file);
+  answer["signature"] = *signature;
+  if (const std::string* notes = text_field("notes")) answer["notes"] = *notes;
+  return json_response(answer);
+}
+
+Response download(const Request& request, Services& services) {
+  if (!bearer_token(request)) return session_required();
+  const std::string& name = request.params.at("file");
+  if (services.updates_dir.empty() || !plain_file_name(name)) return not_found();
+  fs::path file = services.updates_dir / name;
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return not_found();
+  Response response;
+  response.set_header("Content-Type", "application/octet-stream");
+  response.file = file;
+  return response;
+}
+
+}  // namespace
+
+void add_update_routes(Router& router) {
+  router.add("GET", "/api/pos/update/manifest", manifest);
+  router.add("GET", "/api/pos/update/download/{file}", download);
+}
+
+}  // namespace verbix::backend

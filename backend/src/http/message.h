@@ -1,0 +1,43 @@
+// The plain request and response records that handlers see. They carry no
+// socket or Beast types, so handlers and the router are testable on their own.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace verbix::backend {
+
+using json = nlohmann::ordered_json;
+
+struct Request {
+  std::string method;                          // upper case, as sent: "GET", "POST", ...
+  std::string path;                            // without the query, percent-encoded as sent
+  std::map<std::string, std::string> query;    // decoded
+  std::map<std::string, std::string> headers;  // names lower-cased
+  std::map<std::string, std::string> params;   // `{name}` segments of the matched route, decoded
+  std::string body;
+  json body_json = json::object();  // the parsed body; an empty object when there was none
+
+  // Value of a header (name in lower case), or an empty string.
+  const std::string& header(const std::string& name) const;
+  const std::string* query_value(const std::string& name) const;
+};
+
+struct Response {
+  int status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  // When set, the body is this file, streamed from disk instead of `body`.
+  std::optional<std::filesystem::path> file;
+
+  void set_header(std::string name, std::string value);
+  const std::string* find_header(std::string_view name) const;
+};
+
+}  // namespace verbix::backend

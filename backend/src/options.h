@@ -1,0 +1,24 @@
+// The command line of verbix-backend.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace verbix::backend {
+
+struct Options {
+  std::string listen_host = "127.0.0.1";  // IPv6 without brackets
+  std::uint16_t listen_port = 5182;       // 0: any free port
+  std::filesystem::path db = "var/verbix.sqlite";
+  std::filesystem::path ui_dir;       // empty: no UI
+  std::filesystem::path updates_dir;  // empty: no updates
+  bool seed_demo = false;
+};
+
+std::expected<Options, std::string> parse_options(int argc, const char* const* argv);
+
+extern const char* const kUsage;
+
+}  // namespace verbix::backend

@@ -1,0 +1,151 @@
+#include "support/backend_process.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <cctype>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace verbix::backend::test {
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+const std::string& HttpReply::header(const std::string& name) const {
+  static const std::string empty;
+  auto it = headers.find(name);
+  return it == headers.end() ? empty : it->second;
+}
+
+std::filesystem::path backend_binary() {
+  return VERBIX_BACKEND_BINARY;
+}
+
+BackendProcess::BackendProcess(const std::filesystem::path& db, std::vector<std::string> extra) {
+  std::vector<std::string> args = {backend_binary().string(), "--listen", "127.0.0.1:0", "--db",
+                                   db.string()};
+  args.insert(args.end(), extra.begin(), extra.end());
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
+  int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_fds[1]);
+  stdout_fd_ = pipe_fds[0];
+  if (rc != 0) throw std::runtime_error("cannot start " + args[0]);
+
+  // Read stdout until the listening line, for at most 15 seconds.
+  const std::string marker = "listening on http://127.0.0.1:";
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::size_t at = output_.find(marker);
+    if (at != std::string::npos && output_.find('\n', at) != std::string::npos) {
+      port_ = static_cast<std::uint16_t>(std::stoi(output_.substr(at + marker.size())));
+      return;
+    }
+    pollfd pfd{stdout_fd_, POLLIN, 0};
+    if (poll(&pfd, 1, 200) <= 0) continue;
+    char buffer[4096];
+    ssize_t n = read(stdout_fd_, buffer, sizeof buffer);
+    if (n <= 0) break;  // the process ended before listening
+    output_.append(buffer, static_cast<std::size_t>(n));
+  }
+  stop(SIGKILL);
+  throw std::runtime_error("backend did not start listening; output: " + output_);
+}
+
+BackendProcess::~BackendProcess() {
+  if (pid_ > 0) stop(SIGKILL);
+  if (stdout_fd_ >= 0) close(stdout_fd_);
+}
+
+int BackendProcess::stop(int signal_number, std::chrono::seconds timeout) {
+  if (pid_ <= 0) return -1;
+  kill(pid_, signal_number);
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  int status = 0;
+  while (true) {
+    pid_t done = waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+      pid_ = -1;
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+HttpReply BackendProcess::request(const std::string& method, const std::string& target,
+                                  std::map<std::string, std::string> headers,
+                                  const std::string& body) {
+  net::io_context io;
+  beast::tcp_stream stream(io);
+  http::request<http::string_body> message{http::string_to_verb(method), target, 11};
+  message.set(http::field::host, "127.0.0.1:" + std::to_string(port_));
+  for (const auto& [name, value] : headers) message.set(name, value);
+  if (!body.empty() || method == "POST" || method == "PUT") {
+    message.body() = body;
+    message.prepare_payload();
+  }
+  http::response_parser<http::string_body> parser;
+  parser.body_limit(64 * 1024 * 1024);
+  if (method == "HEAD") parser.skip(true);
+  beast::flat_buffer buffer;
+  beast::error_code failure;
+
+  stream.expires_after(std::chrono::seconds(10));
+  stream.async_connect(
+      net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), port_), [&](beast::error_code ec) {
+        if (ec) {
+          failure = ec;
+          return;
+        }
+        http::async_write(stream, message, [&](beast::error_code ec, std::size_t) {
+          if (ec) {
+            failure = ec;
+            return;
+          }
+          http::async_read(stream, buffer, parser, [&](beast::error_code ec, std::size_t) {
+            if (ec) failure = ec;
+          });
+        });
+      });
+  io.run();
+  if (failure) throw std::runtime_error(method + " " + target + ": " + failure.message());
+
+  HttpReply reply;
+  auto response = parser.release();
+  reply.status = static_cast<int>(response.result_int());
+  for (const auto& field : response) {
+    std::string name(field.name_string());
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    reply.headers[name] = std::string(field.value());
+  }
+  reply.body = std::move(response.body());
+  return reply;
+}
+
+}  // namespace verbix::backend::test

@@ -1,0 +1,57 @@
+// The real verbix-backend as a child process on a free loopback port, with a
+// small HTTP client to talk to it. Every wait is bounded.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace verbix::backend::test {
+
+struct HttpReply {
+  int status = 0;
+  std::map<std::string, std::string> headers;  // names lower-cased
+  std::string body;
+  const std::string& header(const std::string& name) const;
+};
+
+class BackendProcess {
+ public:
+  // Starts the binary with `--listen 127.0.0.1:0 --db <db>` plus `extra`, and
+  // waits for its "listening on" line.
+  BackendProcess(const std::filesystem::path& db, std::vector<std::string> extra = {});
+  ~BackendProcess();
+  BackendProcess(const BackendProcess&) = delete;
+  BackendProcess& operator=(const BackendProcess&) = delete;
+
+  std::uint16_t port() const { return port_; }
+  // Everything the process printed on stdout up to and including the listening line.
+  const std::string& output() const { return output_; }
+
+  HttpReply request(const std::string& method, const std::string& target,
+                    std::map<std::string, std::string> headers = {}, const std::string& body = {});
+  HttpReply get(const std::string& target, std::map<std::string, std::string> headers = {}) {
+    return request("GET", target, std::move(headers));
+  }
+
+  // Sends a signal and waits for the exit; the exit status, or -1 for a
+  // death by signal or a timeout.
+  int stop(int signal_number, std::chrono::seconds timeout = std::chrono::seconds(10));
+
+ private:
+  pid_t pid_ = -1;
+  int stdout_fd_ = -1;
+  std::uint16_t port_ = 0;
+  std::string output_;
+};
+
+// Path of the binary under test.
+std::filesystem::path backend_binary();
+
+}  // namespace verbix::backend::test
