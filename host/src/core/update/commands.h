@@ -1,4 +1,4 @@
-// Commands of the update module.
+// Update commands: read the status, check for the assigned update, install it.
 #pragma once
 
 #include "core/command_table.h"

@@ -1,0 +1,64 @@
+#include "core/update/installer.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "core/storage/file_ops.h"
+
+namespace verbix::update {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kDeletedSuffix = " (deleted)";
+constexpr std::string_view kFailurePrefix = "installing the update failed: ";
+
+std::string failure(std::string_view detail) {
+  return std::string(kFailurePrefix) + std::string(detail);
+}
+
+}  // namespace
+
+std::expected<fs::path, std::string> running_executable() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::unexpected(failure(ec.message()));
+  // After an earlier install in this process the link names the replaced file.
+  std::string text = exe.string();
+  if (text.ends_with(kDeletedSuffix)) text.resize(text.size() - kDeletedSuffix.size());
+  return fs::path(text);
+}
+
+std::expected<void, std::string> replace_executable(const fs::path& target,
+                                                    std::span<const std::uint8_t> program) {
+  if (target.empty() || !target.has_filename()) return std::unexpected(failure("no program path"));
+  unsigned mode = 0755;
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return std::unexpected(failure(target.string() + " is not a file"));
+    if ((st.st_mode & 0111) != 0) mode = st.st_mode & 07777;
+  }
+  fs::path temp = target;
+  temp.replace_filename("." + target.filename().string() + ".update-" + std::to_string(::getpid()));
+  ::unlink(temp.c_str());  // a leftover of an interrupted install
+
+  std::string_view bytes(reinterpret_cast<const char*>(program.data()), program.size());
+  if (auto r = storage::write_new_file(temp, bytes, mode); !r) {
+    ::unlink(temp.c_str());
+    return std::unexpected(failure(r.error()));
+  }
+  // write_new_file's mode passes through the umask; the program must stay executable.
+  if (::chmod(temp.c_str(), mode) != 0 || ::rename(temp.c_str(), target.c_str()) != 0) {
+    int err = errno;
+    ::unlink(temp.c_str());
+    return std::unexpected(failure(storage::system_text(err)));
+  }
+  if (auto r = storage::sync_folder(target.parent_path()); !r)
+    return std::unexpected(failure(r.error()));
+  return {};
+}
+
+}  // namespace verbix::update

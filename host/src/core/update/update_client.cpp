@@ -1,0 +1,141 @@
+#include "core/update/update_client.h"
+
+#include <charconv>
+#include <nlohmann/json.hpp>
+
+#include "core/app_config.h"
+#include "core/update/http_fetch.h"
+#include "core/update/minisign.h"
+#include "core/update/status.h"
+#include "core/update/url_check.h"
+
+namespace verbix::update {
+namespace {
+
+constexpr std::string_view kTarget = "linux";
+#if defined(__x86_64__)
+constexpr std::string_view kArch = "x86_64";
+#elif defined(__aarch64__)
+constexpr std::string_view kArch = "aarch64";
+#elif defined(__i386__)
+constexpr std::string_view kArch = "i686";
+#else
+constexpr std::string_view kArch = "unknown";
+#endif
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+std::optional<std::vector<unsigned long>> version_parts(std::string_view v) {
+  std::vector<unsigned long> parts;
+  while (true) {
+    std::size_t dot = v.find('.');
+    std::string_view piece = v.substr(0, dot);
+    unsigned long n = 0;
+    auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), n);
+    if (piece.empty() || ec != std::errc() || end != piece.data() + piece.size())
+      return std::nullopt;
+    parts.push_back(n);
+    if (dot == std::string_view::npos) return parts;
+    v.remove_prefix(dot + 1);
+  }
+}
+
+std::string string_member(const nlohmann::json& j, const char* key) {
+  auto it = j.find(key);
+  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+UpdateConfig compiled_config() {
+  return UpdateConfig{.manifest_url_template = std::string(config::kUpdateManifestUrl),
+                      .public_key = std::string(config::kUpdatePublicKey),
+                      .current_version = std::string(config::kVersion),
+                      .target = std::string(kTarget),
+                      .arch = std::string(kArch),
+                      .executable = {}};
+}
+
+std::optional<int> compare_versions(std::string_view a, std::string_view b) {
+  auto pa = version_parts(a), pb = version_parts(b);
+  if (!pa || !pb) return std::nullopt;
+  std::size_t n = std::max(pa->size(), pb->size());
+  pa->resize(n, 0);
+  pb->resize(n, 0);
+  return *pa < *pb ? -1 : (*pa == *pb ? 0 : 1);
+}
+
+UpdateClient::UpdateClient(std::string manifest_url, std::string token, std::string public_key,
+                           std::string current_version)
+    : manifest_url_(std::move(manifest_url)),
+      token_(std::move(token)),
+      public_key_(std::move(public_key)),
+      current_version_(std::move(current_version)) {}
+
+std::expected<UpdateClient, std::string> UpdateClient::create(const UpdateConfig& config,
+                                                              std::string token) {
+  std::string url = config.manifest_url_template;
+  replace_all(url, "{{target}}", url_encode(config.target));
+  replace_all(url, "{{arch}}", url_encode(config.arch));
+  replace_all(url, "{{current_version}}", url_encode(config.current_version));
+  auto checked = checked_url(url);
+  if (!checked) return std::unexpected(message::bad_address(checked.error()));
+  return UpdateClient(std::move(*checked), std::move(token), config.public_key,
+                      config.current_version);
+}
+
+std::vector<std::string> UpdateClient::auth_headers(std::string_view url) const {
+  // The session token is for our backend only; a download address on another
+  // server gets no credentials.
+  if (!same_origin(url, manifest_url_)) return {};
+  return {"Authorization: Bearer " + token_};
+}
+
+std::expected<std::optional<Manifest>, std::string> UpdateClient::fetch_manifest() const {
+  auto headers = auth_headers(manifest_url_);
+  headers.push_back("Accept: application/json");
+  auto res = http_get(manifest_url_, headers);
+  if (!res) return std::unexpected("Manifest request failed: " + res.error());
+  if (res->status == 204) return std::optional<Manifest>{};
+  if (res->status < 200 || res->status > 299)
+    return std::unexpected("Manifest request failed with status: " + std::to_string(res->status));
+
+  auto j = nlohmann::json::parse(res->body, nullptr, false);
+  if (j.is_discarded() || !j.is_object())
+    return std::unexpected(std::string("invalid update manifest: not a JSON object"));
+  Manifest m{string_member(j, "version"), string_member(j, "url"), string_member(j, "signature"),
+             string_member(j, "notes")};
+  auto order = compare_versions(m.version, current_version_);
+  if (!order) return std::unexpected("invalid update manifest: bad version \"" + m.version + "\"");
+  if (*order <= 0) return std::optional<Manifest>{};
+  if (m.signature.empty())
+    return std::unexpected(std::string("invalid update manifest: no signature"));
+  auto url = checked_url(m.url);
+  if (!url) return std::unexpected("invalid update manifest: bad download address: " + url.error());
+  m.url = std::move(*url);
+  return std::optional<Manifest>{std::move(m)};
+}
+
+std::expected<Bytes, std::string> UpdateClient::download(
+    const Manifest& manifest, const ProgressCallback& on_progress) const {
+  auto headers = auth_headers(manifest.url);
+  headers.push_back("Accept: application/octet-stream");
+  auto res = http_get(manifest.url, headers, on_progress);
+  if (!res) return std::unexpected("Download request failed: " + res.error());
+  if (res->status < 200 || res->status > 299)
+    return std::unexpected(message::download_status(res->status));
+  return Bytes(res->body.begin(), res->body.end());
+}
+
+std::expected<void, std::string> UpdateClient::verify(
+    const Manifest& manifest, std::span<const std::uint8_t> installer) const {
+  auto key = parse_public_key(public_key_);
+  if (!key) return std::unexpected(key.error());
+  return verify_minisign(*key, manifest.signature, installer);
+}
+
+}  // namespace verbix::update

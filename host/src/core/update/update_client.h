@@ -1,0 +1,70 @@
+// The signed-update client: asks the backend for the manifest assigned to this
+// register, downloads the installer and checks its minisign signature.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace verbix::update {
+
+// The deployment values the client works with; the defaults are the compiled-in
+// ones, tests pass their own.
+struct UpdateConfig {
+  std::string manifest_url_template;  // with {{target}}, {{arch}}, {{current_version}}
+  std::string public_key;             // minisign public key (see parse_public_key)
+  std::string current_version;
+  std::string target;
+  std::string arch;
+  std::filesystem::path executable;  // the file an install replaces; empty: this program
+};
+UpdateConfig compiled_config();
+
+struct Manifest {
+  std::string version;
+  std::string url;        // absolute download address
+  std::string signature;  // the whole .minisig text
+  std::string notes;
+};
+
+// "1.1.58" against "1.1.57": dotted numbers, missing parts count as 0.
+// nullopt when either is not a dotted number.
+std::optional<int> compare_versions(std::string_view a, std::string_view b);
+
+using Bytes = std::vector<std::uint8_t>;
+using ProgressCallback = std::function<void(std::uint64_t received, std::int64_t content_length)>;
+
+class UpdateClient {
+ public:
+  // Fails with the bad-address message when the template does not give a
+  // usable http(s) address.
+  static std::expected<UpdateClient, std::string> create(const UpdateConfig& config,
+                                                         std::string token);
+
+  const std::string& manifest_url() const { return manifest_url_; }
+
+  // nullopt when the backend offers nothing newer for this platform.
+  std::expected<std::optional<Manifest>, std::string> fetch_manifest() const;
+  // The installer bytes; a non-2xx answer is the download-status message.
+  std::expected<Bytes, std::string> download(const Manifest& manifest,
+                                             const ProgressCallback& on_progress) const;
+  std::expected<void, std::string> verify(const Manifest& manifest,
+                                          std::span<const std::uint8_t> installer) const;
+
+ private:
+  UpdateClient(std::string manifest_url, std::string token, std::string public_key,
+               std::string current_version);
+  std::vector<std::string> auth_headers(std::string_view url) const;
+
+  std::string manifest_url_;
+  std::string token_;
+  std::string public_key_;
+  std::string current_version_;
+};
+
+}  // namespace verbix::update
