@@ -50,7 +50,10 @@ bool write_all(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-RecordingListener::RecordingListener() : fd_(listen_loopback(port_)) {
+// port_ is declared after fd_, so it is filled in the body, not the init list
+// (its default initialiser would run after fd_'s and reset it to 0).
+RecordingListener::RecordingListener() {
+  fd_ = listen_loopback(port_);
   thread_ = std::thread([this] { serve(); });
 }
 
@@ -87,7 +90,8 @@ std::vector<std::string> RecordingListener::wait_for(std::size_t count,
   return payloads_;
 }
 
-HttpServer::HttpServer(Handler handler) : handler_(std::move(handler)), fd_(listen_loopback(port_)) {
+HttpServer::HttpServer(Handler handler) : handler_(std::move(handler)) {
+  fd_ = listen_loopback(port_);
   thread_ = std::thread([this] { serve(); });
 }
 
