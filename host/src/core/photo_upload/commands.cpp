@@ -1,8 +1,51 @@
 #include "core/photo_upload/commands.h"
 
-namespace verbix::photo_upload {
+#include <exception>
 
-// Not built yet: registers nothing, so the table holds only real commands.
-void register_commands(CommandTable&) {}
+#include "core/photo_upload/photo_upload_state.h"
+#include "core/photo_upload/session_id.h"
+
+namespace verbix::photo_upload {
+namespace {
+
+std::string_view trim(std::string_view s) {
+  constexpr std::string_view kBlank = " \t\r\n\v\f";
+  std::size_t from = s.find_first_not_of(kBlank);
+  if (from == std::string_view::npos) return {};
+  return s.substr(from, s.find_last_not_of(kBlank) - from + 1);
+}
+
+CommandResult start(const ArgReader&, CommandContext& ctx) {
+  auto& uploads = ctx.state->get<PhotoUploadState>();
+  VERBIX_TRY(std::string host, advertised_host(uploads.options().lan_probe_address));
+  VERBIX_TRY(std::uint16_t port, uploads.ensure_server());
+  std::string id = new_session_id();
+  try {
+    uploads.sessions().create(id);
+  } catch (const std::exception&) {
+    return std::unexpected(std::string(kStoreUnavailableError));
+  }
+  std::string url = "http://" + host + ":" + std::to_string(port) + "/upload/" + id;
+  return json{{"id", id}, {"url", url}};
+}
+
+CommandResult consume(const ArgReader& args, CommandContext& ctx) {
+  VERBIX_TRY(std::string session_id, args.required<std::string>("sessionId"));
+  std::optional<std::vector<std::string>> images;
+  try {
+    images = ctx.state->get<PhotoUploadState>().sessions().consume(trim(session_id));
+  } catch (const std::exception&) {
+    return std::unexpected(std::string(kStoreUnavailableError));
+  }
+  if (!images) return json(nullptr);
+  return json{{"imageDataUrl", images->front()}, {"imageDataUrls", *images}};
+}
+
+}  // namespace
+
+void register_commands(CommandTable& table) {
+  table.add({"photo_upload_start", false, start});
+  table.add({"photo_upload_consume", false, consume});
+}
 
 }  // namespace verbix::photo_upload

@@ -1,4 +1,5 @@
-// Commands of the photo_upload module.
+// Photo upload commands: start a QR session (and the server with the first
+// one) and collect the photos a phone sent.
 #pragma once
 
 #include "core/command_table.h"
