@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +36,16 @@ pid_t spawn(const std::vector<std::string>& argv) {
   const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : -1;
+}
+
+bool accepts_connections(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  path.copy(addr.sun_path, sizeof addr.sun_path - 1);
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  ::close(fd);
+  return ok;
 }
 
 void write_file(const std::filesystem::path& path, const std::string& text) {
@@ -84,7 +96,8 @@ PrivateCups::PrivateCups() {
   pid_ = spawn({kCupsd, "-f", "-c", r + "/etc/cupsd.conf", "-s", r + "/etc/cups-files.conf"});
   if (pid_ < 0) throw std::runtime_error("cupsd did not start");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (run_program({"lpstat", "-r"}) != 0) {
+  // `lpstat -r` exits 0 either way, so ask the socket itself.
+  while (!accepts_connections(socket_path())) {
     if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("cupsd not ready");
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
