@@ -77,9 +77,9 @@ TEST(AdmitMethod, ListAndCase) {
   struct Case {
     std::optional<std::string> in;
     const char* out;  // null: refused
-  } cases[] = {{std::nullopt, "GET"}, {"get", "GET"},    {"Post", "POST"},  {"PUT", "PUT"},
+  } cases[] = {{std::nullopt, "GET"}, {"get", "GET"},       {"Post", "POST"},  {"PUT", "PUT"},
                {"patch", "PATCH"},    {"DELETE", "DELETE"}, {"HEAD", nullptr}, {"OPTIONS", nullptr},
-               {"TRACE", nullptr},    {"CONNECT", nullptr}, {"", nullptr},    {"GET ", nullptr}};
+               {"TRACE", nullptr},    {"CONNECT", nullptr}, {"", nullptr},     {"GET ", nullptr}};
   for (const auto& c : cases) {
     auto r = admit_method(c.in);
     if (c.out != nullptr) {

@@ -34,7 +34,8 @@ struct Script {
   HttpResponse next() {
     std::lock_guard lock(mutex);
     int status = statuses[std::min(served++, statuses.size() - 1)];
-    return reply(status, "answer " + std::to_string(served), {{"Content-Type", "application/json"}});
+    return reply(status, "answer " + std::to_string(served),
+                 {{"Content-Type", "application/json"}});
   }
   std::vector<int> statuses;
   std::size_t served = 0;
@@ -103,9 +104,9 @@ TEST_F(ApiRequestCommand, AttemptsByMethodAndStatus) {
     const char* method;
     int status;
     std::size_t attempts;
-  } cases[] = {{"GET", 503, 3},   {"get", 408, 3},    {"GET", 425, 3},   {"GET", 429, 3},
-               {"GET", 502, 3},   {"GET", 504, 3},    {"GET", 500, 1},   {"GET", 404, 1},
-               {"POST", 503, 1},  {"PUT", 429, 1},    {"PATCH", 502, 1}, {"DELETE", 504, 1}};
+  } cases[] = {{"GET", 503, 3},  {"get", 408, 3}, {"GET", 425, 3},   {"GET", 429, 3},
+               {"GET", 502, 3},  {"GET", 504, 3}, {"GET", 500, 1},   {"GET", 404, 1},
+               {"POST", 503, 1}, {"PUT", 429, 1}, {"PATCH", 502, 1}, {"DELETE", 504, 1}};
   for (const auto& c : cases) {
     waits.clear();
     Script script({c.status});
@@ -161,7 +162,8 @@ TEST_F(ApiRequestCommand, OnlyAllowedHeadersLeaveLowerCased) {
   EXPECT_TRUE(has_line(r, "authorization: Bearer t"));
   EXPECT_TRUE(has_line(r, "accept: application/json"));
   EXPECT_TRUE(has_line(r, "x-verbix-admin-approval: ok"));
-  for (const char* absent : {"x-custom", "user-agent", "content-length", "content-type", "accept: */*"})
+  for (const char* absent :
+       {"x-custom", "user-agent", "content-length", "content-type", "accept: */*"})
     EXPECT_FALSE(has_line(r, absent, true)) << absent;
   EXPECT_EQ(r.body, "");
 }
@@ -177,7 +179,8 @@ TEST_F(ApiRequestCommand, WritesSendTheBodyAsIs) {
     ASSERT_TRUE(result.has_value()) << method << ": " << result.error();
     EXPECT_EQ((*result)["statusText"], "Created");
   }
-  ASSERT_TRUE(call({{"url", server.url("/api/x")}, {"method", "post"}, {"body", large}}).has_value());
+  ASSERT_TRUE(
+      call({{"url", server.url("/api/x")}, {"method", "post"}, {"body", large}}).has_value());
   ASSERT_TRUE(call({{"url", server.url("/api/x")}, {"method", "DELETE"}}).has_value());
 
   auto requests = server.requests();
@@ -201,8 +204,11 @@ TEST_F(ApiRequestCommand, ResultFromStatusHeadersAndCharset) {
     int status;
     const char* status_text;
     bool ok;
-  } cases[] = {{200, "OK", true}, {201, "Created", true}, {299, "", true},
-               {404, "Not Found", false}, {503, "Service Unavailable", false}};
+  } cases[] = {{200, "OK", true},
+               {201, "Created", true},
+               {299, "", true},
+               {404, "Not Found", false},
+               {503, "Service Unavailable", false}};
   for (const auto& c : cases) {
     KeepAliveHttpServer server([&](const RawRequest&) {
       return reply(c.status, "\xCF\xF0\xE8\xE2\xE5\xF2",
@@ -306,7 +312,9 @@ TEST_F(ApiRequestCommand, RedirectsAreAdmittedHopByHop) {
     if (t == "/api/old") return reply(302, "", {{"Location", "/api/new"}});
     if (t == "/api/away") return reply(302, "", {{"Location", self + "/admin"}});
     if (t == "/api/port") return reply(307, "", {{"Location", "http://127.0.0.1:5180/api/x"}});
-    if (t == "/api/cross") return reply(307, "", {{"Location", self.substr(0, 7) + "localhost" + self.substr(16) + "/api/new"}});
+    if (t == "/api/cross")
+      return reply(307, "",
+                   {{"Location", self.substr(0, 7) + "localhost" + self.substr(16) + "/api/new"}});
     if (t == "/api/post") return reply(303, "", {{"Location", "/api/new"}});
     if (t == "/api/loop") return reply(302, "", {{"Location", "/api/loop"}});
     return reply(200, "at " + t);

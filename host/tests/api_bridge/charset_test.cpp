@@ -32,18 +32,21 @@ TEST(DecodeBody, CharsetsAndReplacement) {
       {"\xCF\xF0\xE8\xE2\xE5\xF2", "cp1251", "Привет"},
       {"\xF0\xD2\xC9", "koi8-r", "При"},
       {"caf\xE9", "iso-8859-1", "café"},
-      {"\x80", "latin1", "€"},  // read as windows-1252, as browsers do
+      {"\x80", "latin1", "€"},                        // read as windows-1252, as browsers do
       {"a\x98z", "windows-1251", "a" + kFffd + "z"},  // 0x98 is unassigned there
       {"a\xFFz", "", "a" + kFffd + "z"},
-      {"a\xE2\x82", "utf-8", "a" + kFffd},  // cut short: one replacement
-      {"\xC0\xAF", "utf-8", kFffd + kFffd},  // overlong form
-      {"\xED\xA0\x80", "utf-8", kFffd + kFffd + kFffd},  // surrogate
+      {"a\xE2\x82", "utf-8", "a" + kFffd},                           // cut short: one replacement
+      {"\xC0\xAF", "utf-8", kFffd + kFffd},                          // overlong form
+      {"\xED\xA0\x80", "utf-8", kFffd + kFffd + kFffd},              // surrogate
       {"\xF4\x90\x80\x80", "utf-8", kFffd + kFffd + kFffd + kFffd},  // past U+10FFFF
       {"\xF0\x9F\x8C\xB7 ok", "utf-8", "\xF0\x9F\x8C\xB7 ok"},
       {"\xCF\xF0", "x-no-such-charset", kFffd + kFffd},  // unknown: read as UTF-8
       {"\xCF\xF0", "windows-1251//TRANSLIT", kFffd + kFffd},
       {"\xEF\xBB\xBF{}", "windows-1251", "{}"},  // a byte-order mark wins
-      {std::string("\xFF\xFE" "A\0\x1F\x04", 6), "", "A\xD0\x9F"},
+      {std::string("\xFF\xFE"
+                   "A\0\x1F\x04",
+                   6),
+       "", "A\xD0\x9F"},
       {std::string("a\0\0\xD8", 4), "utf-16le", "a" + kFffd},  // lone surrogate at the end
       {"", "windows-1251", ""},
   };

@@ -27,7 +27,8 @@ TEST(RequestHeaders, ValueCharacters) {
   EXPECT_TRUE(is_request_header_value(""));
   EXPECT_TRUE(is_request_header_value("a\tb c"));
   EXPECT_TRUE(is_request_header_value("caf\xC3\xA9"));
-  for (const char* bad : {"a\rb", "a\nb", "a\x01", "\x7f"}) EXPECT_FALSE(is_request_header_value(bad));
+  for (const char* bad : {"a\rb", "a\nb", "a\x01", "\x7f"})
+    EXPECT_FALSE(is_request_header_value(bad));
   EXPECT_FALSE(is_request_header_value(std::string("a\0b", 3)));
 }
 

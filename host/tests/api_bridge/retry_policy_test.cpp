@@ -26,7 +26,8 @@ TEST(AttemptPolicy, RetryableStatusesExactly) {
 }
 
 TEST(Backoff, KnownValues) {
-  // Worked out by hand from the formula: u = ((n-1 + s*6364136223846793005) mod 2^64 >> 33 % 1000) / 1000.
+  // Worked out by hand from the formula: u = ((n-1 + s*6364136223846793005) mod 2^64 >> 33 % 1000)
+  // / 1000.
   EXPECT_EQ(backoff_delay(2, 0), milliseconds(60));
   EXPECT_EQ(backoff_delay(3, 0), milliseconds(120));
   EXPECT_EQ(backoff_delay(2, 123456789), milliseconds(138));
@@ -38,8 +39,8 @@ TEST(Backoff, RangesGrowthAndCap) {
   struct Case {
     int attempt;
     long lo, hi;
-  } cases[] = {{2, 60, 200}, {3, 120, 400}, {4, 240, 800}, {6, 960, 3200}, {7, 1200, 4000},
-               {30, 1200, 4000}};
+  } cases[] = {{2, 60, 200},   {3, 120, 400},   {4, 240, 800},
+               {6, 960, 3200}, {7, 1200, 4000}, {30, 1200, 4000}};
   for (const auto& c : cases) {
     std::set<long> seen;
     for (std::uint64_t s = 0; s < 1000000000; s += 7654321) {

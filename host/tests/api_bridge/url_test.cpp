@@ -59,13 +59,29 @@ TEST(ParseUrl, PartsOfAUrl) {
 }
 
 TEST(ParseUrl, RejectsWhatIsNotAnAbsoluteHttpUrl) {
-  for (const char* in : {"", "/api/x", "127.0.0.1/api", "ftp://127.0.0.1/api", "file:///etc/passwd",
-                         "javascript:alert(1)", "http://", "http://:80/api", "http://a b/api",
-                         "http://a<b/api", "http://ex%00ample/api", "http://\xC3\xBC.de/api",
-                         "http://256.0.0.1/api", "http://1.2.3.4.5/api", "http://0x100000000/api",
-                         "http://1.2.3.09/api", "http://h:65536/api", "http://h:8o/api",
-                         "http://[::1/api", "http://[::1::2]/api", "http://[1:2:3:4:5:6:7:8:9]/api",
-                         "http://[::1.2.3.256]/api", "1http://h/api"}) {
+  for (const char* in : {"",
+                         "/api/x",
+                         "127.0.0.1/api",
+                         "ftp://127.0.0.1/api",
+                         "file:///etc/passwd",
+                         "javascript:alert(1)",
+                         "http://",
+                         "http://:80/api",
+                         "http://a b/api",
+                         "http://a<b/api",
+                         "http://ex%00ample/api",
+                         "http://\xC3\xBC.de/api",
+                         "http://256.0.0.1/api",
+                         "http://1.2.3.4.5/api",
+                         "http://0x100000000/api",
+                         "http://1.2.3.09/api",
+                         "http://h:65536/api",
+                         "http://h:8o/api",
+                         "http://[::1/api",
+                         "http://[::1::2]/api",
+                         "http://[1:2:3:4:5:6:7:8:9]/api",
+                         "http://[::1.2.3.256]/api",
+                         "1http://h/api"}) {
     EXPECT_FALSE(parse_url(in).has_value()) << in;
   }
 }

@@ -27,7 +27,8 @@ std::optional<std::array<int, 4>> dotted_quad(std::string_view host) {
   std::size_t part = 0, start = 0;
   for (;;) {
     std::size_t dot = host.find('.', start);
-    std::string_view text = host.substr(start, dot == std::string_view::npos ? host.npos : dot - start);
+    std::string_view text =
+        host.substr(start, dot == std::string_view::npos ? host.npos : dot - start);
     if (part == 4 || text.empty() || text.size() > 3) return std::nullopt;
     int value = 0;
     for (char c : text) {

@@ -22,7 +22,8 @@ void drop_header(HeaderList& headers, std::string_view name) {
 
 }  // namespace
 
-ApiClient::ApiClient() : ApiClient([](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }) {}
+ApiClient::ApiClient()
+    : ApiClient([](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }) {}
 
 ApiClient::ApiClient(SleepFunction sleep, JitterSource jitter, std::string production_host)
     : sleep_(std::move(sleep)),
@@ -35,15 +36,14 @@ std::expected<RawResponse, ApiClient::AttemptError> ApiClient::attempt(
   const auto deadline = Clock::now() + time_limit;
   for (int hop = 0;; ++hop) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    auto response = transport_.send(
-        {request.method, request.url.request_url(), request.headers,
-         request.method == "GET" ? std::nullopt : request.body},
-        std::max(left, std::chrono::milliseconds(1)));
+    auto response = transport_.send({request.method, request.url.request_url(), request.headers,
+                                     request.method == "GET" ? std::nullopt : request.body},
+                                    std::max(left, std::chrono::milliseconds(1)));
     if (!response) return std::unexpected(AttemptError{std::move(response.error()), true});
     if (!is_redirect(response->status) || !response->redirect_url) return std::move(*response);
     if (hop == kMaxRedirects)
-      return std::unexpected(
-          AttemptError{"Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed", false});
+      return std::unexpected(AttemptError{
+          "Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed", false});
 
     // A redirect must not lead the request anywhere the page could not send it.
     auto next = parse_url(*response->redirect_url);

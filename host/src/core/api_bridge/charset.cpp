@@ -36,9 +36,9 @@ std::optional<std::string> iconv_name(std::string_view label) {
   // The label goes to iconv_open, which gives "//" suffixes a meaning of their
   // own: pass on only plain charset names, anything else reads as UTF-8.
   bool plain = l.size() <= 40 && std::all_of(l.begin(), l.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' ||
-           c == ':';
-  });
+                 return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                        c == '.' || c == ':';
+               });
   if (!plain) return std::nullopt;
   return l;
 }
@@ -87,9 +87,8 @@ std::string charset_of(std::string_view content_type) {
   std::size_t start = content_type.find(';');
   while (start != std::string_view::npos) {
     std::size_t end = content_type.find(';', start + 1);
-    std::string_view param = content_type.substr(start + 1, end == std::string_view::npos
-                                                                ? std::string_view::npos
-                                                                : end - start - 1);
+    std::string_view param = content_type.substr(
+        start + 1, end == std::string_view::npos ? std::string_view::npos : end - start - 1);
     std::size_t eq = param.find('=');
     if (eq != std::string_view::npos && lower_trim(param.substr(0, eq)) == "charset") {
       std::string value = lower_trim(param.substr(eq + 1));
@@ -114,7 +113,8 @@ std::string sanitize_utf8(std::string_view s) {
     }
     int need = 0;
     unsigned char lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) need = 1;
+    if (b >= 0xC2 && b <= 0xDF)
+      need = 1;
     else if (b >= 0xE0 && b <= 0xEF) {
       need = 2;
       if (b == 0xE0) lo = 0xA0;
@@ -140,8 +140,10 @@ std::string sanitize_utf8(std::string_view s) {
       lo = 0x80;
       hi = 0xBF;
     }
-    if (ok) out.append(s.substr(i, j - i));
-    else out += kReplacement;
+    if (ok)
+      out.append(s.substr(i, j - i));
+    else
+      out += kReplacement;
     i = j;
   }
   return out;

@@ -41,6 +41,8 @@ CommandResult api_request(const ArgReader& args, CommandContext& ctx) {
   return client(ctx).send(request);
 }
 
-void register_commands(CommandTable& table) { table.add({"api_request", true, api_request}); }
+void register_commands(CommandTable& table) {
+  table.add({"api_request", true, api_request});
+}
 
 }  // namespace verbix::api_bridge

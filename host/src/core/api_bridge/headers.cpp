@@ -42,8 +42,10 @@ HeaderList filter_request_headers(const HeaderList& headers) {
         !is_request_header_value(value))
       continue;
     auto same = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == key; });
-    if (same != out.end()) same->second = value;
-    else out.emplace_back(std::move(key), value);
+    if (same != out.end())
+      same->second = value;
+    else
+      out.emplace_back(std::move(key), value);
   }
   return out;
 }

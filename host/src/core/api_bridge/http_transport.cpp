@@ -21,7 +21,8 @@ void global_init() {
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
     s.remove_suffix(1);
   return s;
 }
@@ -48,7 +49,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 
 bool has_header(const HeaderList& headers, std::string_view lower_name) {
   for (const auto& [name, value] : headers)
-    if (name.size() == lower_name.size() && strncasecmp(name.c_str(), lower_name.data(), name.size()) == 0)
+    if (name.size() == lower_name.size() &&
+        strncasecmp(name.c_str(), lower_name.data(), name.size()) == 0)
       return true;
   return false;
 }
@@ -86,7 +88,9 @@ HttpTransport::HttpTransport() {
   }
 }
 
-HttpTransport::~HttpTransport() { idle_.clear(); }
+HttpTransport::~HttpTransport() {
+  idle_.clear();
+}
 
 void HttpTransport::lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
   static_cast<HttpTransport*>(self)->share_locks_[static_cast<std::size_t>(data)].lock();
@@ -131,7 +135,8 @@ std::expected<RawResponse, std::string> HttpTransport::send(const OutgoingReques
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(time_limit.count(), 1)));
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS,
+                   static_cast<long>(std::max<long long>(time_limit.count(), 1)));
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);
@@ -143,7 +148,8 @@ std::expected<RawResponse, std::string> HttpTransport::send(const OutgoingReques
   if (request.method == "GET") {
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
   } else {
-    if (request.method != "POST") curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    if (request.method != "POST")
+      curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     if (sends_body) {
       const char* data = request.body ? request.body->data() : "";
       std::size_t size = request.body ? request.body->size() : 0;

@@ -12,16 +12,25 @@ AttemptPolicy attempt_policy(std::string_view method) {
 
 bool retryable_status(long status) {
   switch (status) {
-    case 408: case 425: case 429: case 502: case 503: case 504: return true;
-    default: return false;
+    case 408:
+    case 425:
+    case 429:
+    case 502:
+    case 503:
+    case 504:
+      return true;
+    default:
+      return false;
   }
 }
 
 std::chrono::milliseconds backoff_delay(int attempt, std::uint64_t subsec_nanos) {
   int exponent = std::max(attempt - 2, 0);
-  double base = exponent >= 5 ? 8000.0 : std::min(400.0 * static_cast<double>(1 << exponent), 8000.0);
+  double base =
+      exponent >= 5 ? 8000.0 : std::min(400.0 * static_cast<double>(1 << exponent), 8000.0);
   // Unsigned arithmetic wraps modulo 2^64, as the jitter formula wants.
-  std::uint64_t mixed = static_cast<std::uint64_t>(attempt - 1) + subsec_nanos * 6364136223846793005ull;
+  std::uint64_t mixed =
+      static_cast<std::uint64_t>(attempt - 1) + subsec_nanos * 6364136223846793005ull;
   double u = static_cast<double>((mixed >> 33) % 1000) / 1000.0;
   return std::chrono::milliseconds(std::llround((0.15 + 0.35 * u) * base));
 }

@@ -8,12 +8,22 @@
 namespace verbix::api_bridge {
 namespace {
 
-std::unexpected<std::string> fail(std::string why) { return std::unexpected(std::move(why)); }
+std::unexpected<std::string> fail(std::string why) {
+  return std::unexpected(std::move(why));
+}
 
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+bool is_alpha(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool is_hex(char c) {
+  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+char lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 int hex_value(char c) {
   if (is_digit(c)) return c - '0';
   return lower(c) - 'a' + 10;
@@ -26,13 +36,14 @@ std::string to_lower(std::string_view s) {
 }
 
 // Percent-encode sets of the URL standard, as predicates over one byte.
-bool c0_control_set(unsigned char c) { return c < 0x20 || c > 0x7e; }
+bool c0_control_set(unsigned char c) {
+  return c < 0x20 || c > 0x7e;
+}
 bool fragment_set(unsigned char c) {
   return c0_control_set(c) || c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
 }
 bool special_query_set(unsigned char c) {
-  return c0_control_set(c) || c == ' ' || c == '"' || c == '#' || c == '<' || c == '>' ||
-         c == '\'';
+  return c0_control_set(c) || c == ' ' || c == '"' || c == '#' || c == '<' || c == '>' || c == '\'';
 }
 bool path_set(unsigned char c) {
   return fragment_set(c) || c == '#' || c == '?' || c == '{' || c == '}';
@@ -105,9 +116,12 @@ std::optional<std::uint64_t> ipv4_number(std::string_view s) {
   std::uint64_t value = 0;
   for (char c : s) {
     int d;
-    if (base == 16 && is_hex(c)) d = hex_value(c);
-    else if (is_digit(c) && c - '0' < base) d = c - '0';
-    else return std::nullopt;
+    if (base == 16 && is_hex(c))
+      d = hex_value(c);
+    else if (is_digit(c) && c - '0' < base)
+      d = c - '0';
+    else
+      return std::nullopt;
     value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d);
     if (value > 0xffffffffull * 16) return std::nullopt;  // far past any valid part
   }
@@ -136,7 +150,9 @@ std::optional<std::uint16_t> default_port(std::string_view scheme) {
   return std::nullopt;
 }
 
-bool single_dot(std::string_view s) { return s == "." || to_lower(s) == "%2e"; }
+bool single_dot(std::string_view s) {
+  return s == "." || to_lower(s) == "%2e";
+}
 bool double_dot(std::string_view s) {
   std::string l = to_lower(s);
   return l == ".." || l == ".%2e" || l == "%2e." || l == "%2e%2e";
@@ -249,15 +265,20 @@ std::optional<std::string> parse_ipv6(std::string_view in) {
       while (p < in.size()) {
         std::optional<unsigned> v4;
         if (seen > 0) {
-          if (at(p) == '.' && seen < 4) ++p;
-          else return std::nullopt;
+          if (at(p) == '.' && seen < 4)
+            ++p;
+          else
+            return std::nullopt;
         }
         if (!is_digit(at(p))) return std::nullopt;
         while (is_digit(at(p))) {
           unsigned n = static_cast<unsigned>(at(p) - '0');
-          if (!v4) v4 = n;
-          else if (*v4 == 0) return std::nullopt;
-          else v4 = *v4 * 10 + n;
+          if (!v4)
+            v4 = n;
+          else if (*v4 == 0)
+            return std::nullopt;
+          else
+            v4 = *v4 * 10 + n;
           if (*v4 > 255) return std::nullopt;
           ++p;
         }
@@ -358,8 +379,10 @@ std::expected<Url, std::string> parse_url(std::string_view text) {
   std::size_t port_sep = std::string_view::npos;
   bool in_brackets = false;
   for (std::size_t i = 0; i < authority.size(); ++i) {
-    if (authority[i] == '[') in_brackets = true;
-    else if (authority[i] == ']') in_brackets = false;
+    if (authority[i] == '[')
+      in_brackets = true;
+    else if (authority[i] == ']')
+      in_brackets = false;
     else if (authority[i] == ':' && !in_brackets) {
       port_sep = i;
       break;
