@@ -1,12 +1,15 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <regex>
 #include <system_error>
+#include <thread>
 
 #include "core/photo_upload/commands.h"
 #include "core/photo_upload/lan_address.h"
@@ -224,6 +227,30 @@ TEST_F(PhotoUpload, BrokenRequestsAreAnsweredAndTheServerCarriesOn) {
     EXPECT_EQ(r.status, c.status) << c.raw.substr(0, 60);
     EXPECT_EQ(r.body, c.body) << c.raw.substr(0, 60);
   }
+  EXPECT_EQ(exchange(port(), get(id)).status, 200);
+}
+
+TEST_F(PhotoUpload, RunningOutOfDescriptorsDoesNotStopTheServer) {
+  std::string id = start()["id"];
+  LoopbackClient waiting(port());
+  waiting.send(get(id));
+  waiting.finish_sending();
+
+  // Leave the process no free descriptor, so the server's accept fails for a while.
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit tight = old;
+  tight.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  std::vector<UniqueFd> fillers;
+  for (int fd; (fd = ::dup(0)) >= 0;) fillers.emplace_back(fd);
+  int exhausted = errno;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  fillers.clear();
+  ::setrlimit(RLIMIT_NOFILE, &old);
+  ASSERT_EQ(exhausted, EMFILE);
+
+  EXPECT_EQ(parse_response(waiting.read_to_end()).status, 200);
   EXPECT_EQ(exchange(port(), get(id)).status, 200);
 }
 
