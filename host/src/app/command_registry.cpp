@@ -14,7 +14,7 @@
 namespace verbix {
 namespace {
 
-CommandTable build() {
+CommandTable build_table() {
   CommandTable t;
   window::register_commands(t);
   customer_display::register_commands(t);
@@ -32,7 +32,7 @@ CommandTable build() {
 }  // namespace
 
 const CommandTable& command_table() {
-  static const CommandTable table = build();
+  static const CommandTable table = build_table();
   return table;
 }
 
