@@ -16,8 +16,16 @@ using test::operator+;
 
 Bytes pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) { return {r, g, b, a}; }
 
-bool packed_black(std::span<const std::uint8_t> rgba, std::uint8_t threshold = kDefaultThreshold) {
-  return pack_raster(rgba, 1, 1, threshold).bits.at(0) == 0x80;
+// One pixel alone (the per-pixel path) and eight in a row (the whole-byte
+// path) must agree.
+bool packed_black(const Bytes& rgba, std::uint8_t threshold = kDefaultThreshold) {
+  const bool one = pack_raster(rgba, 1, 1, threshold).bits.at(0) == 0x80;
+  if (rgba.size() == 4) {
+    Bytes eight;
+    for (int i = 0; i < 8; ++i) eight = eight + rgba;
+    EXPECT_EQ(pack_raster(eight, 8, 1, threshold).bits.at(0), one ? 0xFF : 0x00);
+  }
+  return one;
 }
 
 TEST(PackRaster, AlphaAndThresholdRules) {

@@ -4,6 +4,10 @@
 #include <array>
 #include <string_view>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "core/printing/print_types.h"
 
 namespace verbix::printing {
@@ -39,6 +43,59 @@ const Luminance& luminance() {
   return table;
 }
 
+// Packs `count` whole bytes (8 pixels each) of one row.
+void pack_bytes_scalar(const std::uint8_t* px, std::uint8_t* dst, std::size_t count, float t) {
+  const Luminance& lum = luminance();
+  for (std::size_t i = 0; i < count; ++i, px += 32) {
+    unsigned bits = 0;
+    for (int k = 0; k < 8; ++k) bits = (bits << 1) | (lum.black(px + 4 * k, t) ? 1u : 0u);
+    dst[i] = static_cast<std::uint8_t>(bits);
+  }
+}
+
+#if defined(__x86_64__)
+// Bit i of the index moved to bit 7 - i: movemask puts the leftmost pixel in
+// bit 0, the bitmap wants it in the most significant bit.
+constexpr auto kReversed = [] {
+  std::array<std::uint8_t, 256> r{};
+  for (int i = 0; i < 256; ++i)
+    for (int b = 0; b < 8; ++b)
+      if (i & (1 << b)) r[i] |= static_cast<std::uint8_t>(0x80 >> b);
+  return r;
+}();
+
+// Eight pixels per step with the same single-precision products and the same
+// order of additions as the scalar rule, so the result is identical.
+__attribute__((target("avx2"))) void pack_bytes_avx2(const std::uint8_t* px, std::uint8_t* dst,
+                                                     std::size_t count, float t) {
+  const __m256i byte = _mm256_set1_epi32(0xFF);
+  const __m256 cr = _mm256_set1_ps(0.299f), cg = _mm256_set1_ps(0.587f),
+               cb = _mm256_set1_ps(0.114f), threshold = _mm256_set1_ps(t);
+  const __m256i min_alpha = _mm256_set1_epi32(64);
+  for (std::size_t i = 0; i < count; ++i, px += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px));
+    const __m256 r = _mm256_cvtepi32_ps(_mm256_and_si256(v, byte));
+    const __m256 g = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 8), byte));
+    const __m256 b = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 16), byte));
+    const __m256 lum =
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(r, cr), _mm256_mul_ps(g, cg)), _mm256_mul_ps(b, cb));
+    const __m256 dark = _mm256_cmp_ps(lum, threshold, _CMP_LT_OQ);
+    const __m256 opaque =
+        _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_srli_epi32(v, 24), min_alpha));
+    dst[i] = kReversed[static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(dark, opaque)))];
+  }
+}
+
+using PackBytes = void (*)(const std::uint8_t*, std::uint8_t*, std::size_t, float);
+PackBytes pick_pack_bytes() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? pack_bytes_avx2 : pack_bytes_scalar;
+}
+const PackBytes pack_bytes = pick_pack_bytes();
+#else
+constexpr auto pack_bytes = pack_bytes_scalar;
+#endif
+
 }  // namespace
 
 PackedRaster pack_raster(std::span<const std::uint8_t> rgba, std::uint32_t width,
@@ -66,11 +123,8 @@ PackedRaster pack_raster(std::span<const std::uint8_t> rgba, std::uint32_t width
     const std::size_t avail = std::min(w, present - first);
     const std::uint8_t* src = rgba.data() + first * 4;
     const std::size_t full_bytes = avail / 8;
-    for (std::size_t bx = 0; bx < full_bytes; ++bx, src += 32) {
-      unsigned bits = 0;
-      for (int k = 0; k < 8; ++k) bits = (bits << 1) | (lum.black(src + 4 * k, t) ? 1u : 0u);
-      dst[bx] = static_cast<std::uint8_t>(bits);
-    }
+    pack_bytes(src, dst, full_bytes, t);
+    src += full_bytes * 32;
     for (std::size_t x = full_bytes * 8; x < avail; ++x, src += 4)
       if (lum.black(src, t)) dst[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
     if (tail_black && avail < w)
