@@ -1,0 +1,74 @@
+// The built UI with a bridge object injected at document start, as the desktop host does: the
+// page must take the desktop runtime kind and mark the window ready exactly once, except on the
+// customer display page. The bridge here is a recorder, not the host.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { launchBrowser, startBackend } from '../lib/browser.mjs';
+
+function injectRecordingBridge() {
+  const calls = [];
+  window.__hostCalls = calls;
+  window.__VERBIX_HOST__ = {
+    invoke(name, args) {
+      calls.push({ name, args });
+      return Promise.resolve(name === 'window_mark_ready' ? { ok: true } : null);
+    },
+    invokeBinary(name, args) {
+      calls.push({ name, args, binary: true });
+      return Promise.resolve(null);
+    },
+    listen() {
+      return Promise.resolve(() => {});
+    },
+  };
+}
+
+describe('UI inside a host bridge', { timeout: 90_000 }, () => {
+  let backend;
+  let browser;
+
+  before(async () => {
+    backend = await startBackend();
+    browser = await launchBrowser();
+  });
+
+  after(async () => {
+    await browser?.close();
+    await backend?.stop();
+  });
+
+  const cases = [
+    { route: '/', readyCalls: 1 },
+    { route: '/orders', readyCalls: 1 },
+    { route: '/?customer-display=1', readyCalls: 0 },
+    { route: '/?customer-display=test', readyCalls: 0 },
+  ];
+
+  for (const { route, readyCalls } of cases) {
+    it(`at ${route} runs as desktop and asks for ready ${readyCalls} time(s)`, async () => {
+      const page = await browser.context.newPage();
+      try {
+        await page.addInitScript(injectRecordingBridge);
+        await page.goto(backend.url + route, { waitUntil: 'load' });
+        await page.getByRole('heading', { name: 'VERBIX POS' }).waitFor();
+        assert.equal(
+          await page.getByTestId('runtime-kind').getAttribute('data-runtime-kind'),
+          'desktop',
+        );
+        // Health is a browser-mode concern; inside the host it goes through the host later.
+        assert.equal(await page.getByTestId('backend-health').count(), 0);
+
+        // Let a few frames pass so a late or repeated ready call would show up.
+        await page.evaluate(
+          () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))),
+        );
+        const calls = await page.evaluate(() => window.__hostCalls);
+        const ready = calls.filter((call) => call.name === 'window_mark_ready');
+        assert.equal(ready.length, readyCalls);
+        if (readyCalls) assert.deepEqual(ready[0].args, {});
+      } finally {
+        await page.close();
+      }
+    });
+  }
+});

@@ -1,0 +1,64 @@
+// Browser mode against the real backend: the backend serves the built UI and its API from one
+// origin, and the UI finds it healthy.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { launchBrowser, startBackend } from '../lib/browser.mjs';
+
+describe('browser mode served by the backend', { timeout: 90_000 }, () => {
+  let backend;
+  let browser;
+
+  before(async () => {
+    backend = await startBackend();
+    browser = await launchBrowser();
+  });
+
+  after(async () => {
+    await browser?.close();
+    await backend?.stop();
+  });
+
+  async function openPage(route) {
+    const page = await browser.context.newPage();
+    const problems = [];
+    page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+    page.on('console', (message) => {
+      if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
+    });
+    const response = await page.goto(backend.url + route, { waitUntil: 'load' });
+    return { page, response, problems };
+  }
+
+  // Deep routes must get index.html too, and its assets must load from the root, not from
+  // under the route.
+  for (const route of ['/', '/orders', '/orders/42/edit', '/settings?tab=updates']) {
+    it(`loads the app at ${route} in browser mode with the backend online`, async () => {
+      const { page, response, problems } = await openPage(route);
+      try {
+        assert.equal(response.status(), 200);
+        assert.match(response.headers()['content-type'] ?? '', /text\/html/);
+
+        await page.getByRole('heading', { name: 'VERBIX POS' }).waitFor();
+        const kind = page.getByTestId('runtime-kind');
+        assert.equal(await kind.getAttribute('data-runtime-kind'), 'browser');
+        assert.match(await kind.innerText(), /Браузер/);
+
+        const health = page.locator('[data-testid="backend-health"][data-health="online"]');
+        await health.waitFor();
+        assert.match(await health.innerText(), /Онлайн/);
+
+        assert.equal(await page.evaluate(() => '__VERBIX_HOST__' in window), false);
+        assert.deepEqual(problems, []);
+      } finally {
+        await page.close();
+      }
+    });
+  }
+
+  it('answers the liveness check with {"ok":true}', async () => {
+    const response = await fetch(backend.url + '/api/health/live');
+    assert.equal(response.status, 200);
+    assert.match(response.headers.get('content-type') ?? '', /application\/json/);
+    assert.deepEqual(await response.json(), { ok: true });
+  });
+});
