@@ -106,7 +106,7 @@ TEST_F(PhotoUpload, AdvertisedHostComesFromTheEnvironmentOrTheLan) {
   EXPECT_EQ(r.error(), kNoLanError);
 }
 
-TEST(LanAddress, OnlyNonLoopbackIpv4IsOffered) {
+TEST(PhotoLanAddress, OnlyNonLoopbackIpv4IsOffered) {
   auto v4 = [](const char* text) {
     sockaddr_storage s{};
     auto& in = reinterpret_cast<sockaddr_in&>(s);

@@ -22,7 +22,7 @@ RequestReader read_all(std::string_view bytes, std::size_t piece = kReadSize, bo
   return r;
 }
 
-TEST(RequestReader, ReadsHeadAndExactlyTheDeclaredBody) {
+TEST(PhotoRequestReader, ReadsHeadAndExactlyTheDeclaredBody) {
   struct Case {
     const char* what;
     std::string raw;
@@ -57,7 +57,7 @@ TEST(RequestReader, ReadsHeadAndExactlyTheDeclaredBody) {
   }
 }
 
-TEST(RequestReader, BodyIsAskedForInBoundedReads) {
+TEST(PhotoRequestReader, BodyIsAskedForInBoundedReads) {
   RequestReader r;
   r.feed("POST /p HTTP/1.1\r\nContent-Length: 10000\r\n\r\n12");
   ASSERT_EQ(r.state(), State::kBody);
@@ -69,7 +69,7 @@ TEST(RequestReader, BodyIsAskedForInBoundedReads) {
   EXPECT_EQ(r.request().body.size(), 10000u);
 }
 
-TEST(RequestReader, MalformedRequestsGetTheirAnswer) {
+TEST(PhotoRequestReader, MalformedRequestsGetTheirAnswer) {
   std::string big_head = "GET / HTTP/1.1\r\nX: " + std::string(kMaxHeadBytes, 'a');
   struct Case {
     const char* what;
@@ -109,7 +109,7 @@ TEST(RequestReader, MalformedRequestsGetTheirAnswer) {
   }
 }
 
-TEST(RequestReader, LimitsAreInclusive) {
+TEST(PhotoRequestReader, LimitsAreInclusive) {
   // Exactly 18 MiB is allowed: the reader then waits for the body.
   RequestReader r;
   EXPECT_EQ(r.feed("POST / HTTP/1.1\r\nContent-Length: 18874368\r\n\r\n"), State::kBody);
@@ -120,7 +120,7 @@ TEST(RequestReader, LimitsAreInclusive) {
   EXPECT_EQ(read_all(head, kReadSize, false).state(), State::kDone);
 }
 
-TEST(RequestReader, ReadFailureCarriesTheSystemText) {
+TEST(PhotoRequestReader, ReadFailureCarriesTheSystemText) {
   RequestReader r;
   r.feed("GET / HT");
   EXPECT_EQ(r.read_failed("Resource temporarily unavailable"), State::kFailed);

@@ -13,7 +13,7 @@ std::string img(int n) {
   return "data:image/png;base64,AAA" + std::to_string(n);
 }
 
-TEST(UploadBody, KeepsTheFirstThreeImagesInOrder) {
+TEST(PhotoUploadBody, KeepsTheFirstThreeImagesInOrder) {
   struct Case {
     const char* what;
     nlohmann::json body;
@@ -43,7 +43,7 @@ TEST(UploadBody, KeepsTheFirstThreeImagesInOrder) {
   }
 }
 
-TEST(UploadBody, RefusesBodiesThatAreNotUploadsOrHoldNoImage) {
+TEST(PhotoUploadBody, RefusesBodiesThatAreNotUploadsOrHoldNoImage) {
   struct Case {
     const char* what;
     std::string body;
@@ -73,7 +73,7 @@ TEST(UploadBody, RefusesBodiesThatAreNotUploadsOrHoldNoImage) {
   }
 }
 
-TEST(UploadBody, DeeplyNestedJsonIsRefusedWithoutCrashing) {
+TEST(PhotoUploadBody, DeeplyNestedJsonIsRefusedWithoutCrashing) {
   std::string body =
       "{\"imageDataUrls\":" + std::string(1'000'000, '[') + std::string(1'000'000, ']') + "}";
   auto got = images_from_body(body);
@@ -81,7 +81,7 @@ TEST(UploadBody, DeeplyNestedJsonIsRefusedWithoutCrashing) {
   EXPECT_EQ(std::get<Response>(got).body, "Invalid request");
 }
 
-struct Routing : ::testing::Test {
+struct PhotoRouting : ::testing::Test {
   SessionStore sessions;
   void SetUp() override { sessions.create("s1"); }
   Response call(std::string method, std::string target, std::string body = {}) {
@@ -89,7 +89,7 @@ struct Routing : ::testing::Test {
   }
 };
 
-TEST_F(Routing, StatusesAndTexts) {
+TEST_F(PhotoRouting, StatusesAndTexts) {
   struct Case {
     const char* method;
     const char* target;
@@ -119,7 +119,7 @@ TEST_F(Routing, StatusesAndTexts) {
   }
 }
 
-TEST_F(Routing, PageCarriesTheSessionIdInTheUploadPath) {
+TEST_F(PhotoRouting, PageCarriesTheSessionIdInTheUploadPath) {
   Response r = call("GET", "/upload/s1");
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.content_type, "text/html; charset=utf-8");
@@ -132,7 +132,7 @@ TEST_F(Routing, PageCarriesTheSessionIdInTheUploadPath) {
     EXPECT_NE(r.body.find(text), std::string::npos) << text;
 }
 
-TEST_F(Routing, LaterUploadReplacesTheEarlierOne) {
+TEST_F(PhotoRouting, LaterUploadReplacesTheEarlierOne) {
   Response first =
       call("POST", "/upload/s1", nlohmann::json{{"imageDataUrls", {img(1), img(2)}}}.dump());
   EXPECT_EQ(first.status, 200);
@@ -144,7 +144,7 @@ TEST_F(Routing, LaterUploadReplacesTheEarlierOne) {
   EXPECT_EQ(sessions.consume("s1"), Images{img(3)});
 }
 
-TEST(ResponseBytes, HeadIsExactlyTheFixedLinesInOrder) {
+TEST(PhotoResponse, HeadIsExactlyTheFixedLinesInOrder) {
   EXPECT_EQ(serialize(text_response(413, "изображения превышают лимит 18 МБ")),
             "HTTP/1.1 413 Payload Too Large\r\n"
             "Content-Type: text/plain; charset=utf-8\r\n"
@@ -167,7 +167,7 @@ TEST(ResponseBytes, HeadIsExactlyTheFixedLinesInOrder) {
     EXPECT_TRUE(serialize(text_response(status, "")).starts_with(line)) << status;
 }
 
-TEST(Sessions, ExpireAfterFifteenMinutesAndAreConsumedOnce) {
+TEST(PhotoSessions, ExpireAfterFifteenMinutesAndAreConsumedOnce) {
   auto now = std::chrono::steady_clock::time_point{};
   SessionStore store([&] { return now; });
   store.create("old");
