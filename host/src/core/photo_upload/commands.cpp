@@ -4,16 +4,10 @@
 
 #include "core/photo_upload/photo_upload_state.h"
 #include "core/photo_upload/session_id.h"
+#include "core/photo_upload/text.h"
 
 namespace verbix::photo_upload {
 namespace {
-
-std::string_view trim(std::string_view s) {
-  constexpr std::string_view kBlank = " \t\r\n\v\f";
-  std::size_t from = s.find_first_not_of(kBlank);
-  if (from == std::string_view::npos) return {};
-  return s.substr(from, s.find_last_not_of(kBlank) - from + 1);
-}
 
 CommandResult start(const ArgReader&, CommandContext& ctx) {
   auto& uploads = ctx.state->get<PhotoUploadState>();
@@ -33,7 +27,7 @@ CommandResult consume(const ArgReader& args, CommandContext& ctx) {
   VERBIX_TRY(std::string session_id, args.required<std::string>("sessionId"));
   std::optional<std::vector<std::string>> images;
   try {
-    images = ctx.state->get<PhotoUploadState>().sessions().consume(trim(session_id));
+    images = ctx.state->get<PhotoUploadState>().sessions().consume(trim_blanks(session_id));
   } catch (const std::exception&) {
     return std::unexpected(std::string(kStoreUnavailableError));
   }

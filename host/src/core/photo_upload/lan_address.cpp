@@ -5,26 +5,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <system_error>
 
+#include "core/photo_upload/text.h"
 #include "core/photo_upload/unique_fd.h"
 
 namespace verbix::photo_upload {
-namespace {
-
-std::string system_text(int err) {
-  return std::system_category().message(err);
-}
-
-std::string_view trim(std::string_view s) {
-  constexpr std::string_view kBlank = " \t\r\n\v\f";
-  std::size_t from = s.find_first_not_of(kBlank);
-  if (from == std::string_view::npos) return {};
-  return s.substr(from, s.find_last_not_of(kBlank) - from + 1);
-}
-
-}  // namespace
-
 std::expected<std::string, std::string> usable_lan_address(const sockaddr_storage& local) {
   if (local.ss_family != AF_INET) return std::unexpected(std::string(kNoLanError));
   const auto& v4 = reinterpret_cast<const sockaddr_in&>(local);
@@ -57,7 +42,7 @@ std::expected<std::string, std::string> lan_address(std::string_view probe_addre
 
 std::expected<std::string, std::string> advertised_host(std::string_view probe_address) {
   if (const char* set = std::getenv(std::string(kHostVariable).c_str())) {
-    std::string_view value = trim(set);
+    std::string_view value = trim_blanks(set);
     if (!value.empty()) return std::string(value);
   }
   return lan_address(probe_address);

@@ -5,20 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/photo_upload/text.h"
+
 namespace verbix::photo_upload {
 namespace {
 
 constexpr std::string_view kHeadEnd = "\r\n\r\n";
-
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -115,9 +107,9 @@ RequestReader::State RequestReader::take_head(std::size_t head_end) {
   std::string_view line = lines[0];
   std::vector<std::string_view> words;
   for (std::size_t i = 0; i < line.size() && words.size() < 2;) {
-    while (i < line.size() && is_space(line[i])) ++i;
+    while (i < line.size() && is_ascii_blank(line[i])) ++i;
     std::size_t start = i;
-    while (i < line.size() && !is_space(line[i])) ++i;
+    while (i < line.size() && !is_ascii_blank(line[i])) ++i;
     if (i > start) words.push_back(line.substr(start, i - start));
   }
   if (words.size() < 2) return fail(400, "некорректная строка HTTP-запроса");
@@ -126,8 +118,8 @@ RequestReader::State RequestReader::take_head(std::size_t head_end) {
   for (std::size_t n = 1; n < lines.size(); ++n) {
     std::size_t colon = lines[n].find(':');
     if (colon == std::string_view::npos) continue;
-    if (!equals_ignoring_case(trim(lines[n].substr(0, colon)), "content-length")) continue;
-    std::string_view value = trim(lines[n].substr(colon + 1));
+    if (!equals_ignoring_case(trim_blanks(lines[n].substr(0, colon)), "content-length")) continue;
+    std::string_view value = trim_blanks(lines[n].substr(colon + 1));
     auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
     if (value.empty() || ec != std::errc() || end != value.data() + value.size())
       return fail(400, "некорректный Content-Length");

@@ -14,6 +14,7 @@
 #include "core/photo_upload/request_reader.h"
 #include "core/photo_upload/response.h"
 #include "core/photo_upload/router.h"
+#include "core/photo_upload/text.h"
 
 namespace verbix::photo_upload {
 
@@ -27,10 +28,6 @@ struct UploadServer::Shared {
 };
 
 namespace {
-
-std::string system_text(int err) {
-  return std::system_category().message(err);
-}
 
 // Thread names are cut to what the kernel keeps (15 bytes).
 void name_thread(const char* name) {
