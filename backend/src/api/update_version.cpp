@@ -11,7 +11,7 @@ std::optional<std::vector<std::uint64_t>> parse_version(std::string_view text) {
   while (true) {
     std::size_t dot = text.find('.');
     std::string_view part = text.substr(0, dot);
-    if (part.empty() || part.size() > 18 || parts.size() == kMaxParts) return std::nullopt;
+    if (part.empty() || parts.size() == kMaxParts) return std::nullopt;
     std::uint64_t value = 0;
     auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
     if (ec != std::errc() || end != part.data() + part.size()) return std::nullopt;

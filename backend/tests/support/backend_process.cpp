@@ -9,6 +9,8 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cctype>
@@ -96,6 +98,34 @@ int BackendProcess::stop(int signal_number, std::chrono::seconds timeout) {
   }
   pid_ = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string BackendProcess::exchange_raw(const std::string& bytes) {
+  net::io_context io;
+  beast::tcp_stream stream(io);
+  std::string received;
+  beast::error_code failure;
+  auto sink = net::dynamic_buffer(received);
+  stream.expires_after(std::chrono::seconds(10));
+  stream.async_connect(
+      net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), port_), [&](beast::error_code ec) {
+        if (ec) {
+          failure = ec;
+          return;
+        }
+        net::async_write(stream, net::buffer(bytes), [&](beast::error_code ec, std::size_t) {
+          if (ec) {
+            failure = ec;
+            return;
+          }
+          net::async_read(stream, sink, [&](beast::error_code ec, std::size_t) {
+            if (ec && ec != net::error::eof) failure = ec;
+          });
+        });
+      });
+  io.run();
+  if (failure) throw std::runtime_error("raw exchange: " + failure.message());
+  return received;
 }
 
 HttpReply BackendProcess::request(const std::string& method, const std::string& target,

@@ -40,6 +40,9 @@ class BackendProcess {
     return request("GET", target, std::move(headers));
   }
 
+  // Writes raw bytes and reads until the server closes the connection.
+  std::string exchange_raw(const std::string& bytes);
+
   // Sends a signal and waits for the exit; the exit status, or -1 for a
   // death by signal or a timeout.
   int stop(int signal_number, std::chrono::seconds timeout = std::chrono::seconds(10));

@@ -1,0 +1,153 @@
+// Browser-mode behaviour of the running binary: CORS, static UI, lifecycle.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "store/database.h"
+#include "support/backend_process.h"
+#include "support/temp_dir.h"
+
+namespace verbix::backend::test {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+TEST(BackendHttp, PreflightAndErrorsCarryCors) {
+  verbix::test::TempDir dir;
+  BackendProcess backend(dir / "shop.sqlite");
+  HttpReply preflight = backend.request("OPTIONS", "/api/pos/session",
+                                        {{"Origin", "app://localhost"},
+                                         {"Access-Control-Request-Method", "POST"},
+                                         {"Access-Control-Request-Headers", "authorization"}});
+  EXPECT_EQ(preflight.status, 204);
+  EXPECT_EQ(preflight.header("access-control-allow-origin"), "app://localhost");
+  EXPECT_EQ(preflight.header("access-control-allow-credentials"), "true");
+  EXPECT_NE(preflight.header("access-control-allow-headers").find("authorization"),
+            std::string::npos);
+
+  HttpReply missing = backend.get("/api/no/such/thing", {{"Origin", "http://localhost:5173"}});
+  EXPECT_EQ(missing.status, 404);
+  EXPECT_EQ(json::parse(missing.body), json({{"error", "Не найдено"}, {"code", "NOT_FOUND"}}));
+  EXPECT_EQ(missing.header("access-control-allow-origin"), "http://localhost:5173");
+
+  HttpReply wrong_method = backend.request("DELETE", "/api/health");
+  EXPECT_EQ(wrong_method.status, 405);
+  EXPECT_EQ(json::parse(wrong_method.body)["code"], "METHOD_NOT_ALLOWED");
+}
+
+TEST(BackendHttp, ServesTheUiWithClientRoutesAndNoEscape) {
+  verbix::test::TempDir dir;
+  fs::create_directories(dir / "ui" / "assets");
+  std::ofstream(dir / "ui" / "index.html") << "<!doctype html><title>till</title>";
+  std::ofstream(dir / "ui" / "assets" / "app.js") << "console.log(1)";
+  std::ofstream(dir / "outside.txt") << "not for you";
+  BackendProcess backend(dir / "shop.sqlite", {"--ui", (dir / "ui").string()});
+
+  HttpReply route = backend.get("/sales/receipt");
+  EXPECT_EQ(route.status, 200);
+  EXPECT_EQ(route.body, "<!doctype html><title>till</title>");
+  EXPECT_EQ(route.header("content-type"), "text/html; charset=utf-8");
+
+  HttpReply script = backend.get("/assets/app.js");
+  EXPECT_EQ(script.status, 200);
+  EXPECT_EQ(script.body, "console.log(1)");
+  EXPECT_EQ(script.header("content-type"), "text/javascript; charset=utf-8");
+
+  HttpReply head = backend.request("HEAD", "/assets/app.js");
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.header("content-length"), "14");
+  EXPECT_TRUE(head.body.empty());
+
+  for (const char* path : {"/../outside.txt", "/%2e%2e/outside.txt", "/assets/missing.js"}) {
+    SCOPED_TRACE(path);
+    HttpReply refused = backend.get(path);
+    EXPECT_EQ(refused.status, 404);
+    EXPECT_EQ(refused.body.find("not for you"), std::string::npos);
+  }
+  EXPECT_EQ(backend.request("POST", "/sales", {}, "x").status, 405);
+  // API paths never fall back to the UI.
+  EXPECT_EQ(backend.get("/api/sales-page").status, 404);
+}
+
+TEST(BackendHttp, MalformedJsonBodyIsRefused) {
+  verbix::test::TempDir dir;
+  BackendProcess backend(dir / "shop.sqlite");
+  // Any matched API route parses a body it is given, whatever the method.
+  HttpReply reply =
+      backend.request("GET", "/api/health", {{"Content-Type", "application/json"}}, "{broken");
+  EXPECT_EQ(reply.status, 400);
+  EXPECT_EQ(json::parse(reply.body)["code"], "BAD_JSON");
+}
+
+TEST(BackendHttp, OversizedOrMalformedRequestsGetAnAnswerAndTheServerGoesOn) {
+  verbix::test::TempDir dir;
+  BackendProcess backend(dir / "shop.sqlite");
+  struct Case {
+    std::string request;
+    const char* status_line;
+    const char* code;
+  };
+  for (const Case& c : {
+           // The declared length alone is refused, before any of the body is read.
+           Case{"POST /api/health HTTP/1.1\r\nHost: x\r\nContent-Length: 34603008\r\n\r\n",
+                "HTTP/1.1 413", "PAYLOAD_TOO_LARGE"},
+           Case{"GET /api/health HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(20000, 'a') +
+                    "\r\n\r\n",
+                "HTTP/1.1 431", "HEADERS_TOO_LARGE"},
+           Case{"GET /api/health HTTP/1.1\r\nHost: x\r\nContent-Length: nope\r\n\r\n",
+                "HTTP/1.1 400", "BAD_REQUEST"},
+       }) {
+    SCOPED_TRACE(c.status_line);
+    std::string answer = backend.exchange_raw(c.request);
+    EXPECT_TRUE(answer.starts_with(c.status_line)) << answer.substr(0, 200);
+    EXPECT_NE(answer.find(std::string("\"code\":\"") + c.code + "\""), std::string::npos) << answer;
+  }
+  EXPECT_EQ(backend.get("/api/health").status, 200);
+}
+
+TEST(BackendHttp, DemoSeedPrintsThePasswordOnceAndStoresOnlyAHash) {
+  verbix::test::TempDir dir;
+  std::string password;
+  {
+    BackendProcess backend(dir / "shop.sqlite", {"--seed", "demo"});
+    const std::string& out = backend.output();
+    std::size_t at = out.find("password ");
+    ASSERT_NE(at, std::string::npos) << out;
+    password = out.substr(at + 9, out.find('\n', at) - at - 9);
+    EXPECT_GE(password.size(), 12u);
+    EXPECT_EQ(backend.stop(SIGTERM), 0);
+  }
+  {
+    BackendProcess again(dir / "shop.sqlite", {"--seed", "demo"});
+    EXPECT_EQ(again.output().find("password"), std::string::npos) << again.output();
+  }
+  auto db = store::Database::open(dir / "shop.sqlite");
+  ASSERT_TRUE(db.has_value());
+  EXPECT_EQ(db->query_int("SELECT COUNT(*) FROM organisations").value(), 1);
+  EXPECT_EQ(db->query_int("SELECT COUNT(*) FROM registers").value(), 1);
+  std::string hash =
+      db->query_text("SELECT password_hash FROM users WHERE login = 'manager'").value();
+  EXPECT_TRUE(hash.starts_with("$argon2id$")) << hash;
+  EXPECT_EQ(hash.find(password), std::string::npos);
+}
+
+TEST(BackendHttp, SigtermExitsCleanlyAndLeavesTheDatabaseIntact) {
+  verbix::test::TempDir dir;
+  for (int signal_number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal_number);
+    BackendProcess backend(dir / "shop.sqlite", {"--seed", "demo"});
+    EXPECT_EQ(backend.get("/api/health").status, 200);
+    EXPECT_EQ(backend.stop(signal_number), 0);
+  }
+  auto db = store::Database::open(dir / "shop.sqlite");
+  ASSERT_TRUE(db.has_value());
+  EXPECT_EQ(db->query_text("PRAGMA integrity_check").value(), "ok");
+  EXPECT_EQ(db->query_int("SELECT COUNT(*) FROM organisations").value(), 1);
+  EXPECT_GE(db->query_int("SELECT COUNT(*) FROM schema_migrations").value(), 1);
+}
+
+}  // namespace
+}  // namespace verbix::backend::test
