@@ -10,6 +10,7 @@
 #include "core/photo_upload/unique_fd.h"
 
 namespace verbix::photo_upload {
+
 std::expected<std::string, std::string> usable_lan_address(const sockaddr_storage& local) {
   if (local.ss_family != AF_INET) return std::unexpected(std::string(kNoLanError));
   const auto& v4 = reinterpret_cast<const sockaddr_in&>(local);

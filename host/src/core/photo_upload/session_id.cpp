@@ -8,6 +8,8 @@
 namespace verbix::photo_upload {
 
 std::string new_session_id() {
+  // Idempotent and thread-safe; picks the system's random source.
+  [[maybe_unused]] static const int sodium_ready = sodium_init();
   std::array<std::uint8_t, 16> bytes;
   randombytes_buf(bytes.data(), bytes.size());
   bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
