@@ -185,6 +185,21 @@ TEST_F(CustomerDisplayCommands, OpenCreatesFullscreenWindowOnFallbackMonitorAndR
   EXPECT_EQ(main->calls, (std::vector<std::string>{"focus"}));
 }
 
+TEST_F(CustomerDisplayCommands, UnknownScaleOpensAtPhysicalSizeAndReportsNull) {
+  for (double scale : {std::numeric_limits<double>::quiet_NaN(), 0.0}) {
+    shell.created.clear();
+    shell.windows.erase("customer-display");
+    shell.monitor_list = {kPrimary, screen("HDMI-2", 1920, 1600, 900, false, scale)};
+    json r = open();
+    ASSERT_EQ(shell.created.size(), 1u) << scale;
+    EXPECT_DOUBLE_EQ(shell.created[0].width, 1600) << scale;
+    EXPECT_DOUBLE_EQ(shell.created[0].height, 900) << scale;
+    if (std::isnan(scale)) {
+      EXPECT_TRUE(r["monitor"]["scaleFactor"].is_null());
+    }
+  }
+}
+
 TEST_F(CustomerDisplayCommands, SecondOpenRepositionsTheSameWindowInPhysicalPixels) {
   shell.monitor_list = {kPrimary, kSecond, kThird};
   open();
