@@ -31,14 +31,17 @@ ApiClient::ApiClient(SleepFunction sleep, JitterSource jitter, std::string produ
       production_host_(std::move(production_host)) {}
 
 std::expected<RawResponse, ApiClient::AttemptError> ApiClient::attempt(
-    ApiRequest request, std::chrono::milliseconds time_limit) {
+    const ApiRequest& first, std::chrono::milliseconds time_limit) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + time_limit;
+  std::optional<ApiRequest> redirected;  // the request as redirects have changed it
   for (int hop = 0;; ++hop) {
+    const ApiRequest& request = redirected ? *redirected : first;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    auto response = transport_.send({request.method, request.url.request_url(), request.headers,
-                                     request.method == "GET" ? std::nullopt : request.body},
-                                    std::max(left, std::chrono::milliseconds(1)));
+    auto response =
+        transport_.send({request.method, request.url.request_url(), request.headers,
+                         request.method == "GET" || !request.body ? nullptr : &*request.body},
+                        std::max(left, std::chrono::milliseconds(1)));
     if (!response) return std::unexpected(AttemptError{std::move(response.error()), true});
     if (!is_redirect(response->status) || !response->redirect_url) return std::move(*response);
     if (hop == kMaxRedirects)
@@ -49,18 +52,20 @@ std::expected<RawResponse, ApiClient::AttemptError> ApiClient::attempt(
     auto next = parse_url(*response->redirect_url);
     if (!next || !destination_allowed(*next, production_host_))
       return std::unexpected(AttemptError{std::string(kUrlNotAllowed), false});
-    if (next->origin() != request.url.origin()) {
-      drop_header(request.headers, "authorization");
-      drop_header(request.headers, "x-verbix-admin-approval");
+    ApiRequest following = request;
+    if (next->origin() != following.url.origin()) {
+      drop_header(following.headers, "authorization");
+      drop_header(following.headers, "x-verbix-admin-approval");
     }
     long status = response->status;
-    if ((status == 303 && request.method != "GET") ||
-        ((status == 301 || status == 302) && request.method == "POST")) {
-      request.method = "GET";
-      request.body.reset();
-      drop_header(request.headers, "content-type");
+    if ((status == 303 && following.method != "GET") ||
+        ((status == 301 || status == 302) && following.method == "POST")) {
+      following.method = "GET";
+      following.body.reset();
+      drop_header(following.headers, "content-type");
     }
-    request.url = std::move(*next);
+    following.url = std::move(*next);
+    redirected = std::move(following);
   }
 }
 

@@ -47,7 +47,7 @@ class ApiClient {
     std::string message;
     bool retryable;
   };
-  std::expected<RawResponse, AttemptError> attempt(ApiRequest request,
+  std::expected<RawResponse, AttemptError> attempt(const ApiRequest& request,
                                                    std::chrono::milliseconds time_limit);
 
   HttpTransport transport_;

@@ -102,6 +102,9 @@ std::string charset_of(std::string_view content_type) {
 }
 
 std::string sanitize_utf8(std::string_view s) {
+  // Most bodies are plain ASCII JSON: nothing to check byte by byte.
+  if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::string(s);
   std::string out;
   out.reserve(s.size());
   std::size_t i = 0;

@@ -104,59 +104,69 @@ HttpTransport::EasyHandle HttpTransport::acquire() {
   {
     std::lock_guard lock(pool_mutex_);
     if (!idle_.empty()) {
+      // Keeps its open connections; every per-call option is set again by send().
       EasyHandle h = std::move(idle_.back());
       idle_.pop_back();
-      // Clears the options of the last call but keeps its open connections.
-      curl_easy_reset(h.get());
       return h;
     }
   }
-  return EasyHandle(curl_easy_init());
+  EasyHandle h(curl_easy_init());
+  if (!h) return h;
+  CURL* c = h.get();
+  // What every call shares. Certificate checks keep libcurl's defaults (on).
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &on_header);
+  if (share_) curl_easy_setopt(c, CURLOPT_SHARE, share_.get());
+  return h;
 }
 
 void HttpTransport::release(EasyHandle handle) {
+  CURL* c = handle.get();
+  // Nothing of the finished call may be reachable from an idle handle.
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, nullptr);
+  curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, nullptr);
   std::lock_guard lock(pool_mutex_);
   if (idle_.size() < kMaxIdleHandles) idle_.push_back(std::move(handle));
 }
 
 std::expected<RawResponse, std::string> HttpTransport::send(const OutgoingRequest& request,
                                                             std::chrono::milliseconds time_limit) {
+  // Declared before the handle, so a dropped handle is cleaned up while they still exist.
+  char error[CURL_ERROR_SIZE] = {};
+  RawResponse response;
+  // DELETE without a body is sent without one; the others send an empty body.
+  bool sends_body =
+      request.method != "GET" && (request.body != nullptr || request.method != "DELETE");
+  Slist headers = header_lines(request, sends_body);
   EasyHandle h = acquire();
   if (!h) return std::unexpected(std::string("HTTP client could not be created"));
   CURL* c = h.get();
-  RawResponse response;
-  char error[CURL_ERROR_SIZE] = {};
-  // DELETE without a body is sent without one; the others send an empty body.
-  bool sends_body = request.method != "GET" && (request.body || request.method != "DELETE");
-  Slist headers = header_lines(request, sends_body);
 
   curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS,
                    static_cast<long>(std::max<long long>(time_limit.count(), 1)));
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &response);
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &on_header);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &response);
-  if (share_) curl_easy_setopt(c, CURLOPT_SHARE, share_.get());
 
-  if (request.method == "GET") {
-    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-  } else {
-    if (request.method != "POST")
-      curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    if (sends_body) {
-      const char* data = request.body ? request.body->data() : "";
-      std::size_t size = request.body ? request.body->size() : 0;
-      curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
-      curl_easy_setopt(c, CURLOPT_POSTFIELDS, data);
-    }
+  // HTTPGET clears whatever method and body the handle's last call used.
+  curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+  if (sends_body) {
+    const char* data = request.body != nullptr ? request.body->data() : "";
+    std::size_t size = request.body != nullptr ? request.body->size() : 0;
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, data);
   }
+  if (request.method != "GET" && request.method != "POST")
+    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, std::string(request.method).c_str());  // copied
 
   CURLcode code = curl_easy_perform(c);
   if (code != CURLE_OK) {

@@ -14,17 +14,19 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/api_bridge/headers.h"
 
 namespace verbix::api_bridge {
 
+// Borrows from the caller for the length of one send().
 struct OutgoingRequest {
-  std::string method;  // GET, POST, PUT, PATCH or DELETE
-  std::string url;     // absolute, already admitted
-  HeaderList headers;  // sent as given; nothing else but transport headers is added
-  std::optional<std::string> body;
+  std::string_view method;    // GET, POST, PUT, PATCH or DELETE
+  std::string url;            // absolute, already admitted
+  const HeaderList& headers;  // sent as given; nothing else but transport headers is added
+  const std::string* body;    // null: none
 };
 
 struct RawResponse {

@@ -90,11 +90,14 @@ json api_result(const RawResponse& response) {
   std::string content_type;
   for (const auto& [name, value] : response.headers)
     if (strcasecmp(name.c_str(), "content-type") == 0) content_type = value;
-  return json{{"ok", response.status >= 200 && response.status <= 299},
-              {"status", response.status},
-              {"statusText", status_text(response.status)},
-              {"body", decode_body(response.body, charset_of(content_type))},
-              {"headers", response_headers(response.headers)}};
+  // Built key by key: an initializer list would copy the body once more.
+  json result = json::object();
+  result["ok"] = response.status >= 200 && response.status <= 299;
+  result["status"] = response.status;
+  result["statusText"] = status_text(response.status);
+  result["body"] = decode_body(response.body, charset_of(content_type));
+  result["headers"] = response_headers(response.headers);
+  return result;
 }
 
 }  // namespace verbix::api_bridge

@@ -54,10 +54,8 @@ bool userinfo_set(unsigned char c) {
 }
 
 template <class Set>
-std::string percent_encode(std::string_view s, Set in_set) {
+void append_encoded(std::string& out, std::string_view s, Set in_set) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(s.size());
   for (char ch : s) {
     auto c = static_cast<unsigned char>(ch);
     if (in_set(c)) {
@@ -68,6 +66,13 @@ std::string percent_encode(std::string_view s, Set in_set) {
       out += ch;
     }
   }
+}
+
+template <class Set>
+std::string percent_encode(std::string_view s, Set in_set) {
+  std::string out;
+  out.reserve(s.size());
+  append_encoded(out, s, in_set);
   return out;
 }
 
@@ -90,15 +95,28 @@ bool forbidden_domain_char(unsigned char c) {
   return c <= 0x1f || c == 0x7f || kForbidden.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-std::vector<std::string_view> split(std::string_view s, char sep) {
-  std::vector<std::string_view> parts;
+// Up to five dot-separated parts (more means "not an address"); a trailing
+// empty part is dropped, as the URL rules ask.
+struct DotParts {
+  std::array<std::string_view, 5> part;
+  std::size_t count = 0;
+  bool too_many = false;
+};
+DotParts split_dots(std::string_view s) {
+  DotParts out;
   std::size_t start = 0;
   for (;;) {
-    std::size_t at = s.find(sep, start);
-    parts.push_back(s.substr(start, at == std::string_view::npos ? s.npos : at - start));
-    if (at == std::string_view::npos) return parts;
+    std::size_t at = s.find('.', start);
+    if (out.count == out.part.size()) {
+      out.too_many = true;
+      return out;
+    }
+    out.part[out.count++] = s.substr(start, at == std::string_view::npos ? s.npos : at - start);
+    if (at == std::string_view::npos) break;
     start = at + 1;
   }
+  if (out.count > 1 && out.part[out.count - 1].empty()) --out.count;
+  return out;
 }
 
 // One part of an IPv4 address: decimal, 0x-hex or 0-octal.
@@ -129,19 +147,21 @@ std::optional<std::uint64_t> ipv4_number(std::string_view s) {
 }
 
 bool ends_in_number(std::string_view host) {
-  auto parts = split(host, '.');
-  if (parts.back().empty()) {
-    if (parts.size() == 1) return false;
-    parts.pop_back();
-  }
-  std::string_view last = parts.back();
+  if (host.ends_with('.') && host.size() > 1) host.remove_suffix(1);
+  std::size_t dot = host.rfind('.');
+  std::string_view last = dot == std::string_view::npos ? host : host.substr(dot + 1);
   if (!last.empty() && std::all_of(last.begin(), last.end(), is_digit)) return true;
   return ipv4_number(last).has_value();
 }
 
 std::string ipv4_text(std::uint32_t a) {
-  return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +
-         std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255);
+  char buf[16];
+  char* p = buf;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    p = std::to_chars(p, buf + sizeof buf, (a >> shift) & 255).ptr;
+    if (shift != 0) *p++ = '.';
+  }
+  return std::string(buf, p);
 }
 
 std::optional<std::uint16_t> default_port(std::string_view scheme) {
@@ -158,9 +178,9 @@ bool double_dot(std::string_view s) {
   return l == ".." || l == ".%2e" || l == "%2e." || l == "%2e%2e";
 }
 
-// Path segments with dot segments resolved; '\' counts as '/' for http(s).
+// Path segments with dot segments resolved; '\\' counts as '/' for http(s).
 std::string parse_path(std::string_view s) {
-  std::vector<std::string> segments;
+  std::vector<std::string_view> segments;
   if (!s.empty() && (s[0] == '/' || s[0] == '\\')) s.remove_prefix(1);
   std::size_t start = 0;
   for (;;) {
@@ -173,14 +193,19 @@ std::string parse_path(std::string_view s) {
     } else if (single_dot(seg)) {
       if (last) segments.emplace_back();
     } else {
-      segments.push_back(percent_encode(seg, path_set));
+      segments.push_back(seg);
     }
     if (last) break;
     start = at + 1;
   }
+  if (segments.empty()) return "/";
   std::string out;
-  for (const auto& seg : segments) out += "/" + seg;
-  return out.empty() ? "/" : out;
+  out.reserve(s.size() + 1);
+  for (auto seg : segments) {
+    out += '/';
+    append_encoded(out, seg, path_set);
+  }
+  return out;
 }
 
 std::expected<std::string, std::string> parse_host(std::string_view text, bool& ipv6) {
@@ -193,14 +218,15 @@ std::expected<std::string, std::string> parse_host(std::string_view text, bool& 
     ipv6 = true;
     return *v6;
   }
-  std::string host = percent_decode(text);
+  std::string host =
+      text.find('%') == std::string_view::npos ? std::string(text) : percent_decode(text);
   for (char ch : host) {
     auto c = static_cast<unsigned char>(ch);
     // Non-ASCII names would need IDNA; nothing the host may reach is spelled so.
     if (c >= 0x80) return fail("non-ASCII host");
     if (forbidden_domain_char(c)) return fail("forbidden host character");
   }
-  host = to_lower(host);
+  for (char& c : host) c = lower(c);
   if (host.empty()) return fail("empty host");
   if (ends_in_number(host)) {
     auto v4 = parse_ipv4(host);
@@ -213,21 +239,18 @@ std::expected<std::string, std::string> parse_host(std::string_view text, bool& 
 }  // namespace
 
 std::optional<std::uint32_t> parse_ipv4(std::string_view host) {
-  auto parts = split(host, '.');
-  if (parts.back().empty() && parts.size() > 1) parts.pop_back();
-  if (parts.size() > 4) return std::nullopt;
-  std::vector<std::uint64_t> numbers;
-  for (auto p : parts) {
-    auto n = ipv4_number(p);
-    if (!n) return std::nullopt;
-    numbers.push_back(*n);
+  DotParts parts = split_dots(host);
+  if (parts.too_many || parts.count > 4) return std::nullopt;
+  std::array<std::uint64_t, 4> numbers{};
+  for (std::size_t i = 0; i < parts.count; ++i) {
+    auto n = ipv4_number(parts.part[i]);
+    if (!n || (i + 1 < parts.count && *n > 255)) return std::nullopt;
+    numbers[i] = *n;
   }
-  for (std::size_t i = 0; i + 1 < numbers.size(); ++i)
-    if (numbers[i] > 255) return std::nullopt;
-  std::uint64_t limit = 1ull << (8 * (5 - numbers.size()));
-  if (numbers.back() >= limit) return std::nullopt;
-  std::uint64_t address = numbers.back();
-  for (std::size_t i = 0; i + 1 < numbers.size(); ++i) address += numbers[i] << (8 * (3 - i));
+  std::uint64_t last = numbers[parts.count - 1];
+  if (last >= (1ull << (8 * (5 - parts.count)))) return std::nullopt;
+  std::uint64_t address = last;
+  for (std::size_t i = 0; i + 1 < parts.count; ++i) address += numbers[i] << (8 * (3 - i));
   return static_cast<std::uint32_t>(address);
 }
 
@@ -346,8 +369,12 @@ std::expected<Url, std::string> parse_url(std::string_view text) {
   while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
   while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
   std::string input;
-  for (char c : text)
-    if (c != '\t' && c != '\n' && c != '\r') input += c;
+  if (text.find_first_of("\t\n\r") == std::string_view::npos) {
+    input = text;
+  } else {
+    for (char c : text)
+      if (c != '\t' && c != '\n' && c != '\r') input += c;
+  }
 
   Url url;
   std::size_t colon = input.find(':');
