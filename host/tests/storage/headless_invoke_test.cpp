@@ -1,4 +1,5 @@
-// The real host binary reaches the storage commands through `verbix-pos invoke`.
+// The real host binary reaches the storage, identity and anchor commands
+// through `verbix-pos invoke`.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(HeadlessInvoke, WritesAndReadsDocumentsInTheXdgFolders) {
+TEST(HeadlessInvoke, ReachesTheCommandsWithTheXdgFolders) {
   const char* build = std::getenv("VERBIX_BUILD_DIR");
   ASSERT_NE(build, nullptr) << "run through ctest, which sets VERBIX_BUILD_DIR";
   const fs::path binary = fs::path(build) / "host/verbix-pos";
@@ -38,6 +39,16 @@ TEST(HeadlessInvoke, WritesAndReadsDocumentsInTheXdgFolders) {
   read = invoke("pos_session_read", "{}");
   ASSERT_EQ(read.exit_code, 0) << read.err;
   EXPECT_EQ(json::parse(read.out), (json{{"token", "abc"}}));
+
+  // The identity and the anchor key land in the same data folder.
+  auto identity = invoke("device_identity_get", "{}");
+  ASSERT_EQ(identity.exit_code, 0) << identity.err;
+  EXPECT_EQ(json::parse(identity.out)["platform"], "linux");
+  EXPECT_TRUE(fs::exists(data / "device-identity.json"));
+  auto anchor = invoke("network_anchor_identity", "{}");
+  ASSERT_EQ(anchor.exit_code, 0) << anchor.err;
+  EXPECT_EQ(json::parse(anchor.out)["keyId"].get<std::string>().size(), 64u);
+  EXPECT_TRUE(fs::exists(data / "network-anchor-ed25519.key"));
 
   // A failure comes back on stderr with a non-zero exit.
   fs::remove(data / "offline-data.json");

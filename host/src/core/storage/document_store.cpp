@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/storage/file_ops.h"
+#include "core/storage/json_writer.h"
 
 namespace verbix::storage {
 namespace {
@@ -104,7 +105,11 @@ std::expected<std::filesystem::path, std::string> write_document(const std::file
 
 std::expected<std::filesystem::path, std::string> write_document(const std::filesystem::path& path,
                                                                  const json& value) {
-  return write_document(path, std::string_view(value.dump()));
+  // Streamed: the text goes to the disk while the rest is still being written.
+  auto r = replace_file(
+      path, [&value](const ChunkWriter& write) { return write_compact_json(value, write); });
+  if (!r) return std::unexpected(file_error(r.error()));
+  return path;
 }
 
 std::expected<void, std::string> flush_copy(const std::filesystem::path& from,

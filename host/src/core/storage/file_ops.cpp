@@ -14,6 +14,9 @@ namespace {
 
 std::atomic<test_hooks::WriteStepHook> g_step_hook{nullptr};
 
+// Bytes written before their write-back is started.
+constexpr off_t kWriteBehind = 1 << 20;
+
 void reached(WriteStep step) {
   if (auto hook = g_step_hook.load(std::memory_order_relaxed)) hook(step);
 }
@@ -145,6 +148,11 @@ std::expected<void, std::string> restore_backup(const std::filesystem::path& pat
 
 std::expected<void, std::string> replace_file(const std::filesystem::path& path,
                                               std::string_view bytes) {
+  return replace_file(path, [bytes](const ChunkWriter& write) { return write(bytes); });
+}
+
+std::expected<void, std::string> replace_file(const std::filesystem::path& path,
+                                              const ContentProducer& produce) {
   const std::filesystem::path folder = path.parent_path();
   std::error_code ec;
   if (!folder.empty()) std::filesystem::create_directories(folder, ec);
@@ -161,10 +169,29 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& path,
     Fd fd = open_fd(tmp, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (!fd.valid()) return std::unexpected(system_text(errno));
     reached(WriteStep::kTempOpened);
-    const std::size_t half = bytes.size() / 2;
-    if (auto r = write_all(fd.get(), bytes.substr(0, half)); !r) return r;
-    reached(WriteStep::kTempHalfWritten);
-    if (auto r = write_all(fd.get(), bytes.substr(half)); !r) return r;
+    off_t written = 0, queued = 0;
+    bool first = true;
+    const ChunkWriter write = [&](std::string_view piece) -> std::expected<void, std::string> {
+      if (first) {
+        // The crash tests stop here with a file that is really half there.
+        first = false;
+        const std::size_t half = piece.size() / 2;
+        if (auto r = write_all(fd.get(), piece.substr(0, half)); !r) return r;
+        reached(WriteStep::kTempHalfWritten);
+        written += static_cast<off_t>(half);
+        piece.remove_prefix(half);
+      }
+      if (auto r = write_all(fd.get(), piece); !r) return r;
+      written += static_cast<off_t>(piece.size());
+      // Start the write-back of what is complete; fsync below waits for it.
+      if (written - queued >= kWriteBehind) {
+        ::sync_file_range(fd.get(), queued, written - queued, SYNC_FILE_RANGE_WRITE);
+        queued = written;
+      }
+      return {};
+    };
+    if (auto r = produce(write); !r) return r;
+    if (first) reached(WriteStep::kTempHalfWritten);
     reached(WriteStep::kTempWritten);
     if (auto r = sync_fd(fd.get()); !r) return r;
     reached(WriteStep::kTempSynced);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,15 @@ std::expected<void, std::string> restore_backup(const std::filesystem::path& pat
 // folder is synced at the end. The parent folder is created when missing.
 std::expected<void, std::string> replace_file(const std::filesystem::path& path,
                                               std::string_view bytes);
+
+// The same, with the content produced piece by piece: the producer hands each
+// piece to the writer it is given. Pieces already written start going to the
+// disk while later ones are still being produced, so producing and the final
+// sync overlap.
+using ChunkWriter = std::function<std::expected<void, std::string>(std::string_view)>;
+using ContentProducer = std::function<std::expected<void, std::string>(const ChunkWriter&)>;
+std::expected<void, std::string> replace_file(const std::filesystem::path& path,
+                                              const ContentProducer& produce);
 
 // The points of replace_file, in order, for crash tests that stop a child
 // process at each one.
