@@ -1,0 +1,105 @@
+// The page's host object on the real app:// origin: command errors, events,
+// the binary invoke path and the asset scheme's answers.
+import {test} from 'node:test';
+import assert from 'node:assert/strict';
+import {desktopSession} from '../lib/desktop.mjs';
+
+const csp = "default-src 'self'; img-src 'self' data: blob: https:; style-src 'self' 'unsafe-inline'; " +
+    "font-src 'self' data:; script-src 'self'; connect-src 'self' http://127.0.0.1:* " +
+    'http://localhost:* https: ws: wss: ipc: app://localhost';
+
+test('the host object on the app origin', async (t) => {
+  const d = await desktopSession();
+  t.after(() => d.dispose());
+  const {session} = d;
+
+  await t.test('it is there, frozen, on app://localhost', async () => {
+    assert.deepEqual(await session.script(`
+      const h = window.__VERBIX_HOST__;
+      return [location.origin, Object.isFrozen(h), typeof h.invoke, typeof h.invokeBinary, typeof h.listen];`),
+    ['app://localhost', true, 'function', 'function', 'function']);
+  });
+
+  await t.test('errors reject with the host message as an Error', async () => {
+    assert.deepEqual(await session.invoke('no_such_command'), {error: 'command no_such_command not found'});
+    const bad = await session.invoke('window_set_close_permission', {allowed: 'yes'});
+    assert.match(bad.error, /allowed/);
+    // An extra key is ignored.
+    assert.deepEqual(await session.invoke('window_set_close_permission', {allowed: true, extra: 1}),
+                     {ok: {ok: true, allowed: true}});
+  });
+
+  await t.test('sync calls answer in the order they were made', async () => {
+    const order = await session.asyncScript(`
+      const h = window.__VERBIX_HOST__;
+      const seen = [];
+      Promise.all([true, false, true, false].map((allowed, i) =>
+        h.invoke('window_set_close_permission', {allowed}).then((r) => seen.push([i, r.allowed]))))
+        .then(() => h.invoke('window_set_close_permission', {allowed: true}))
+        .then(() => done(seen));`);
+    assert.deepEqual(order, [[0, true], [1, false], [2, true], [3, false]]);
+  });
+
+  await t.test('unlisten stops delivery', async () => {
+    const counts = await session.asyncScript(`
+      const h = window.__VERBIX_HOST__;
+      let a = 0, b = 0;
+      (async () => {
+        const offA = await h.listen('window:close-denied', () => a++);
+        await h.listen('window:close-denied', () => b++);
+        offA();
+        await h.invoke('window_set_close_permission', {allowed: false});
+        // Not a user close: window_close refuses without an event, so nothing arrives.
+        await h.invoke('window_close');
+        await new Promise((r) => setTimeout(r, 300));
+        await h.invoke('window_set_close_permission', {allowed: true});
+        done([a, b]);
+      })().catch((e) => done(String(e)));`);
+    assert.deepEqual(counts, [0, 0]);
+  });
+
+  await t.test('the binary path carries a command with raw bytes', async () => {
+    const r = await session.asyncScript(`
+      const h = window.__VERBIX_HOST__;
+      const bytes = new Uint8Array(1 << 20).fill(7);
+      Promise.allSettled([
+        h.invokeBinary('window_get_display_mode', {}, bytes),
+        h.invokeBinary('no_such_command', {}, bytes),
+        h.invokeBinary('window_set_close_permission', {}, bytes),
+      ]).then((all) => done(all.map((s) => s.status === 'fulfilled' ? {ok: s.value} : {error: s.reason.message})));`);
+    assert.equal(r[0].ok.ok, true);
+    assert.ok(['fullscreen', 'windowed'].includes(r[0].ok.mode));
+    assert.deepEqual(r[1], {error: 'command no_such_command not found'});
+    assert.match(r[2].error, /allowed/);
+  });
+
+  await t.test('a malformed frame is answered 400 and GET on the path is refused', async () => {
+    const r = await session.asyncScript(`
+      const url = 'app://localhost/__verbix/invoke/window_get_display_mode';
+      Promise.all([
+        fetch(url, {method: 'POST', body: new Uint8Array([0, 0, 0, 50, 123])}),
+        fetch(url, {method: 'POST', body: new Uint8Array([0, 0])}),
+        fetch(url),
+      ]).then(async (rs) => done(await Promise.all(rs.map(async (x) => [x.status, (await x.json()).ok]))))
+        .catch((e) => done(String(e)));`);
+    assert.deepEqual(r, [[400, false], [400, false], [405, false]]);
+  });
+
+  await t.test('assets carry the CSP and unknown routes answer index.html', async () => {
+    const r = await session.asyncScript(`
+      Promise.all(['/index.html', '/orders/42', '/'].map((p) => fetch(p)))
+        .then(async (rs) => done(await Promise.all(rs.map(async (x) => ({
+          status: x.status,
+          type: x.headers.get('content-type'),
+          csp: x.headers.get('content-security-policy'),
+          body: await x.text(),
+        }))))).catch((e) => done(String(e)));`);
+    assert.equal(r.length, 3);
+    for (const x of r) {
+      assert.equal(x.status, 200);
+      assert.match(x.type, /^text\\/html/);
+      assert.equal(x.csp, csp);
+      assert.equal(x.body, r[0].body);
+    }
+  });
+});
