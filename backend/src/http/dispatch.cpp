@@ -11,7 +11,7 @@
 namespace verbix::backend {
 namespace {
 
-Response dispatch_api(const Site& site, Request& request) {
+Response dispatch_routed(const Site& site, Request& request) {
   Router::Match match = site.router->match(request.method, request.path);
   if (match.outcome == Router::Outcome::kNotFound) return not_found();
   if (match.outcome == Router::Outcome::kMethodNotAllowed) return method_not_allowed(match.allow);
@@ -34,16 +34,21 @@ Response dispatch_api(const Site& site, Request& request) {
 
 }  // namespace
 
-bool is_api_path(std::string_view path) {
-  return path == "/api" || path.starts_with("/api/");
+bool is_routed_path(std::string_view path) {
+  for (std::string_view prefix : {std::string_view("/api"), std::string_view("/socket.io")}) {
+    if (path.starts_with(prefix) && (path.size() == prefix.size() || path[prefix.size()] == '/')) {
+      return true;
+    }
+  }
+  return false;
 }
 
 Response dispatch(const Site& site, Request& request) {
   Response response;
   if (request.method == "OPTIONS") {
     return preflight(request);
-  } else if (is_api_path(request.path)) {
-    response = dispatch_api(site, request);
+  } else if (is_routed_path(request.path)) {
+    response = dispatch_routed(site, request);
   } else if (!site.ui_dir.empty()) {
     response = serve_static(site.ui_dir, request);
   } else {

@@ -15,7 +15,9 @@ struct Site {
   std::filesystem::path ui_dir;  // empty: no UI is served
 };
 
-bool is_api_path(std::string_view path);
+// Paths served by the route table rather than the UI folder: the API and the
+// realtime channel's endpoint (never answered with the UI's index.html).
+bool is_routed_path(std::string_view path);
 
 Response dispatch(const Site& site, Request& request);
 

@@ -108,6 +108,53 @@ TEST(BackendHttp, OversizedOrMalformedRequestsGetAnAnswerAndTheServerGoesOn) {
   EXPECT_EQ(backend.get("/api/health").status, 200);
 }
 
+TEST(BackendHttp, ClientsThatAskBeforeSendingABodyGetAGoAhead) {
+  verbix::test::TempDir dir;
+  BackendProcess backend(dir / "shop.sqlite");
+  std::string answer = backend.exchange_raw(
+      "GET /api/health HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nConnection: close\r\n"
+      "Content-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 100 Continue\r\n")) << answer;
+  EXPECT_NE(answer.find("HTTP/1.1 200 OK"), std::string::npos) << answer;
+  EXPECT_TRUE(answer.ends_with("{\"ok\":true}")) << answer;
+}
+
+TEST(BackendStartup, FailuresStopTheProcessWithAReason) {
+  verbix::test::TempDir dir;
+  {
+    // A database written by a newer program.
+    auto db = store::Database::open(dir / "newer.sqlite");
+    ASSERT_TRUE(db.has_value());
+    ASSERT_TRUE(db->exec("CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY, name TEXT,"
+                         " applied_at TEXT); INSERT INTO schema_migrations VALUES (9999, 'x', '')")
+                    .has_value());
+  }
+  BackendProcess running(dir / "shop.sqlite");
+  std::string busy = "127.0.0.1:" + std::to_string(running.port());
+  std::string db = (dir / "other.sqlite").string();
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    const char* reason;
+  };
+  for (const Case& c : {
+           Case{{"--db", db, "--frobnicate", "1"}, 2, "unknown option"},
+           Case{{"--db", db, "--seed", "everything"}, 2, "--seed"},
+           Case{{"--db", db, "--listen", "127.0.0.1"}, 2, "--listen"},
+           Case{{"--db", db, "--listen", "nowhere:80"}, 2, "--listen"},
+           Case{{"--db", db, "--ui", (dir / "no-ui").string()}, 2, "--ui"},
+           Case{{"--db", db, "--listen", busy}, 1, "cannot bind"},
+           Case{{"--db", (dir / "newer.sqlite").string(), "--listen", "127.0.0.1:0"}, 1, "newer"},
+       }) {
+    SCOPED_TRACE(c.args[2] + " " + c.args[3]);
+    ExitResult result = run_backend_to_exit(c.args);
+    EXPECT_EQ(result.exit_code, c.exit_code) << result.output;
+    EXPECT_NE(result.output.find(c.reason), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("listening on"), std::string::npos) << result.output;
+  }
+  EXPECT_EQ(running.get("/api/health").status, 200);
+}
+
 TEST(BackendHttp, DemoSeedPrintsThePasswordOnceAndStoresOnlyAHash) {
   verbix::test::TempDir dir;
   std::string password;

@@ -98,6 +98,23 @@ TEST_F(UpdatesHttpTest, NewerReleaseIsOfferedAndDownloads) {
   EXPECT_EQ(download.header("content-length"), std::to_string(installer.size()));
   EXPECT_EQ(download.header("content-type"), "application/octet-stream");
   EXPECT_EQ(download.body, installer);
+
+  // The URL names the host the till reached us on, unless that is not a plain host[:port].
+  struct Case {
+    const char* host;
+    std::string expected;
+  };
+  for (const Case& c :
+       {Case{"tills.local:5182", "http://tills.local:5182/api/pos/"},
+        Case{"evil.example/x?", "http://127.0.0.1:" + std::to_string(backend.port())},
+        Case{"a b", "http://127.0.0.1:" + std::to_string(backend.port())}}) {
+    SCOPED_TRACE(c.host);
+    HttpReply via_host =
+        backend.get(kManifest, {{"Authorization", "Bearer till-token"}, {"Host", c.host}});
+    ASSERT_EQ(via_host.status, 200);
+    EXPECT_TRUE(json::parse(via_host.body)["url"].get<std::string>().starts_with(c.expected))
+        << via_host.body;
+  }
 }
 
 TEST_F(UpdatesHttpTest, DownloadServesOnlyPlainNamesInsideTheFolder) {

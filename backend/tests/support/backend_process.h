@@ -54,6 +54,15 @@ class BackendProcess {
   std::string output_;
 };
 
+struct ExitResult {
+  int exit_code = -1;  // -1: killed by a signal or still running at the timeout
+  std::string output;  // stdout and stderr together
+};
+
+// Runs the binary with `args` until it exits on its own (for start-up failures).
+ExitResult run_backend_to_exit(const std::vector<std::string>& args,
+                               std::chrono::seconds timeout = std::chrono::seconds(15));
+
 // Path of the binary under test.
 std::filesystem::path backend_binary();
 
