@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   Site site{&router, &services, options->ui_dir};
   auto listener = Listener::open(io, {address, options->listen_port}, site, Limits{});
   if (!listener) {
-    log_error(*&listener.error());
+    log_error(listener.error());
     return 1;
   }
   net::ip::tcp::endpoint bound = (*listener)->local_endpoint();
