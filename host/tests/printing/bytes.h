@@ -20,13 +20,17 @@ inline Bytes hex(std::string_view text) {
   return out;
 }
 
-inline Bytes ascii(std::string_view text) { return Bytes(text.begin(), text.end()); }
+inline Bytes ascii(std::string_view text) {
+  return Bytes(text.begin(), text.end());
+}
 
 inline Bytes operator+(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
 
-inline std::string as_string(const Bytes& b) { return std::string(b.begin(), b.end()); }
+inline std::string as_string(const Bytes& b) {
+  return std::string(b.begin(), b.end());
+}
 
 }  // namespace verbix::test

@@ -57,7 +57,8 @@ TEST_F(PrintCommands, RasterPixelsFromAttachmentOrJsonGiveTheSameStream) {
   Bytes rgba;
   for (int i = 0; i < 10; ++i) rgba = rgba + Bytes{0, 0, 0, 255};
   for (int i = 0; i < 10; ++i) rgba = rgba + Bytes{0, 0, 0, 0};
-  const Bytes stream = hex("1B 40 1B 61 01 1D 76 30 00 02 00 02 00  FF C0 00 00  0A 0A 0A 1D 56 42 00");
+  const Bytes stream =
+      hex("1B 40 1B 61 01 1D 76 30 00 02 00 02 00  FF C0 00 00  0A 0A 0A 1D 56 42 00");
   const json base = to_printer({{"width", 10}, {"height", 2}});
 
   json with_list = base;
@@ -75,7 +76,8 @@ TEST_F(PrintCommands, RasterPixelsFromAttachmentOrJsonGiveTheSameStream) {
 TEST_F(PrintCommands, RasterArgumentErrorsFailTheCall) {
   const std::pair<json, std::string> cases[] = {
       {{{"width", 1}, {"height", 1}}, "missing required key input.pixels"},
-      {{{"pixels", {0, 0, 0, 256}}, {"width", 1}, {"height", 1}}, "input.pixels must be a list of bytes"},
+      {{{"pixels", {0, 0, 0, 256}}, {"width", 1}, {"height", 1}},
+       "input.pixels must be a list of bytes"},
       {{{"pixels", json::array()}, {"height", 1}}, "missing required key input.width"},
       {{{"pixels", json::array()}, {"width", 1}, {"height", 1}, {"port", 70000}},
        "input.port must be an unsigned 16-bit integer"},
@@ -85,16 +87,22 @@ TEST_F(PrintCommands, RasterArgumentErrorsFailTheCall) {
     ASSERT_FALSE(r.has_value()) << input;
     EXPECT_NE(r.error().find(fragment), std::string::npos) << r.error();
   }
-  auto label = call("label_print_raster", {{"input", {{"pixels", json::array()}, {"width", 1}, {"height", 1}, {"widthMm", 58}}}});
+  auto label =
+      call("label_print_raster",
+           {{"input", {{"pixels", json::array()}, {"width", 1}, {"height", 1}, {"widthMm", 58}}}});
   ASSERT_FALSE(label.has_value());
   EXPECT_NE(label.error().find("missing required key input.heightMm"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(data / "receipt-fallback"));
 }
 
 TEST_F(PrintCommands, OversizedRasterIsRefusedWithoutPrinting) {
-  auto r = call("receipt_print_raster",
-                {{"input", to_printer({{"pixels", json::array()}, {"width", 4000000000u}, {"height", 4000000000u}})}});
-  EXPECT_EQ(r.value(), (json{{"ok", false}, {"method", "validation"}, {"bytes", 0},
+  auto r = call(
+      "receipt_print_raster",
+      {{"input",
+        to_printer({{"pixels", json::array()}, {"width", 4000000000u}, {"height", 4000000000u}})}});
+  EXPECT_EQ(r.value(), (json{{"ok", false},
+                             {"method", "validation"},
+                             {"bytes", 0},
                              {"error", "некорректный размер изображения чека"}}));
   EXPECT_FALSE(std::filesystem::exists(data / "receipt-fallback"));
 }
@@ -102,8 +110,8 @@ TEST_F(PrintCommands, OversizedRasterIsRefusedWithoutPrinting) {
 TEST_F(PrintCommands, LabelCopiesGoInThePrintCommandAndTheStreamGoesOnce) {
   spooler->list = {{.name = "TSC TE200", .is_default = true}};
   ctx.attachment = {};
-  json input = {{"pixels", {0, 0, 0, 255}}, {"width", 1}, {"height", 1}, {"widthMm", 10},
-                {"heightMm", 200}, {"copies", 3}, {"deviceName", "tsc"}};
+  json input = {{"pixels", {0, 0, 0, 255}}, {"width", 1},  {"height", 1},        {"widthMm", 10},
+                {"heightMm", 200},          {"copies", 3}, {"deviceName", "tsc"}};
   auto r = call("label_print_raster", {{"input", input}});
   ASSERT_TRUE(r.has_value()) << r.error();
   EXPECT_EQ((*r)["method"], "windows-raw");
@@ -117,11 +125,14 @@ TEST_F(PrintCommands, LabelCopiesGoInThePrintCommandAndTheStreamGoesOnce) {
 
 TEST_F(PrintCommands, TextReceiptRefusalIsAValidationOutcome) {
   auto r = call("receipt_print_text", {{"input", to_printer({{"lines", {{{"text", "  "}}}}})}});
-  EXPECT_EQ(r.value(), (json{{"ok", false}, {"method", "validation"}, {"bytes", 0},
+  EXPECT_EQ(r.value(), (json{{"ok", false},
+                             {"method", "validation"},
+                             {"bytes", 0},
                              {"error", "содержимое чека пустое"}}));
   r = call("receipt_print_text",
-           {{"input", {{"lines", {{{"text", "x"}}}},
-                       {"logo", {{"base64", "AA=="}, {"widthDots", 7}, {"heightDots", 1}}}}}});
+           {{"input",
+             {{"lines", {{{"text", "x"}}}},
+              {"logo", {{"base64", "AA=="}, {"widthDots", 7}, {"heightDots", 1}}}}}});
   EXPECT_EQ(r.value()["error"], "некорректный размер изображения чека");
   EXPECT_TRUE(spooler->jobs.empty());
   EXPECT_FALSE(std::filesystem::exists(data / "receipt-fallback"));
@@ -130,7 +141,8 @@ TEST_F(PrintCommands, TextReceiptRefusalIsAValidationOutcome) {
 TEST_F(PrintCommands, TextReceiptPrintsEveryLineWithItsFormatting) {
   json lines = {{{"text", "Gul"}, {"bold", true}, {"size", "large"}, {"align", "center"}},
                 {{"text", ""}}};
-  auto r = call("receipt_print_text", {{"input", to_printer({{"lines", lines}, {"widthMm", 80}, {"copies", 2}})}});
+  auto r = call("receipt_print_text",
+                {{"input", to_printer({{"lines", lines}, {"widthMm", 80}, {"copies", 2}})}});
   ASSERT_TRUE(r.has_value()) << r.error();
   const Bytes expected =
       hex("1B 40 1B 74 11  1B 61 01 1B 4D 00 1D 21 11 1B 45 01 1B 47 01  47 75 6C 0A") +
@@ -138,7 +150,8 @@ TEST_F(PrintCommands, TextReceiptPrintsEveryLineWithItsFormatting) {
       hex("1D 21 00 1B 45 00 1B 47 00 1B 4D 00 1B 61 00  0A 0A 0A 0A 1D 56 42 00");
   EXPECT_EQ(printer.wait_for(2), std::vector<std::string>(2, test::as_string(expected)));
   const std::pair<json, std::string> bad[] = {
-      {{{"lines", {{{"text", "x"}, {"size", "huge"}}}}}, "input.lines[0].size must be one of small, normal, large"},
+      {{{"lines", {{{"text", "x"}, {"size", "huge"}}}}},
+       "input.lines[0].size must be one of small, normal, large"},
       {{{"lines", {{{"bold", true}}}}}, "missing required key input.lines[0].text"},
       {{{"lines", {"x"}}}, "input.lines[0] must be an object"},
       {json::object(), "missing required key input.lines"},
@@ -151,8 +164,11 @@ TEST_F(PrintCommands, TextReceiptPrintsEveryLineWithItsFormatting) {
 }
 
 TEST_F(PrintCommands, EscPosReceiptReachesThePrinterAndReadsItsInput) {
-  json data = {{"shopName", "Gul"}, {"items", {{{"name", "Atirgul"}, {"qty", 3}, {"price", 40000}}}},
-               {"total", 120000}, {"paperWidthMm", 58}, {"branch", nullptr}};
+  json data = {{"shopName", "Gul"},
+               {"items", {{{"name", "Atirgul"}, {"qty", 3}, {"price", 40000}}}},
+               {"total", 120000},
+               {"paperWidthMm", 58},
+               {"branch", nullptr}};
   auto r = call("receipt_print_escpos", {{"input", to_printer({{"data", data}})}});
   ASSERT_TRUE(r.has_value()) << r.error();
   auto got = printer.wait_for(1);

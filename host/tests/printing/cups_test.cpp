@@ -12,8 +12,8 @@ namespace {
 using test::PrivateCups;
 using test::RecordingListener;
 
-#define SKIP_WITHOUT_CUPSD()                                                        \
-  if (!PrivateCups::available())                                                    \
+#define SKIP_WITHOUT_CUPSD()     \
+  if (!PrivateCups::available()) \
   GTEST_SKIP() << "cupsd is not installed (scripts/setup installs package cups)"
 
 std::span<const std::uint8_t> bytes_of(const std::string& s) {

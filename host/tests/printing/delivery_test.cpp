@@ -65,10 +65,9 @@ TEST_F(Delivery, UnreachableNetworkPrinterFallsToTheDefaultSpoolerPrinter) {
   const std::uint16_t dead = test::unused_port();
   auto outcome = send({.host = "127.0.0.1", .port = dead, .copies = 2});
   // The network error is not reported once the spooler printed.
-  EXPECT_EQ(to_json(outcome), (json{{"ok", true},
-                                    {"method", "windows-raw"},
-                                    {"deviceName", "POS-58"},
-                                    {"bytes", 11}}));
+  EXPECT_EQ(
+      to_json(outcome),
+      (json{{"ok", true}, {"method", "windows-raw"}, {"deviceName", "POS-58"}, {"bytes", 11}}));
   ASSERT_EQ(spooler->jobs.size(), 1u);
   EXPECT_EQ(spooler->jobs[0].printer, "POS-58");
   EXPECT_EQ(spooler->jobs[0].bytes, payload);
@@ -168,7 +167,7 @@ TEST(ChoosePrinter, NameMatchingRules) {
       {&with_exact, "pos-58", "POS-58"},        // exact match wins over earlier containment
       {&shop, "XP", "XP-80"},                   // first containing match in list order
       {&shop, "my epson xp-58 printer", "EPSON XP-58"},  // the name contained in the wanted one
-      {&shop, std::nullopt, "EPSON XP-58"},      // no name: the default
+      {&shop, std::nullopt, "EPSON XP-58"},              // no name: the default
       {&shop, "\t", "EPSON XP-58"},
       {&shop, "Zebra", std::nullopt},
       {&cyrillic, "принтер чеков", "Принтер Чеков"},

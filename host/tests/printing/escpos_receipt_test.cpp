@@ -38,17 +38,16 @@ TEST(EscPosReceipt, GoldenStreamOn58mmWithThankYouQr) {
   d.qr = true;
   d.paper_width_mm = 58;
 
-  const Bytes separator = hex("1B 61 00 1B 45 00 1D 21 00") + ascii(std::string(32, '-')) + hex("0A");
+  const Bytes separator =
+      hex("1B 61 00 1B 45 00 1D 21 00") + ascii(std::string(32, '-')) + hex("0A");
   const Bytes expected =
       hex("1B 40 1B 74 11  1B 61 01  1B 45 01 1B 47 01  1D 21 11") + ascii("Gul\n") +
       hex("1D 21 00  1B 45 00 1B 47 00  0A") + separator + hex("1B 61 00") +
       ascii("Sana: 01.02.2026\nKassir: Ali\n") + separator +
       // The worked example: 10 characters, 15 blanks, 7 characters of amount.
-      hex("1B 61 00  1B 45 00 1B 47 00  1D 21 00") +
-      ascii("Atirgul x3               120 000\n") + separator +
-      hex("1B 61 00  1B 45 01 1B 47 01  1D 21 11") + ascii("JAMI     120 000\n") +
-      hex("1D 21 00  1B 45 00 1B 47 00") +
-      hex("0A  1B 61 01") +
+      hex("1B 61 00  1B 45 00 1B 47 00  1D 21 00") + ascii("Atirgul x3               120 000\n") +
+      separator + hex("1B 61 00  1B 45 01 1B 47 01  1D 21 11") + ascii("JAMI     120 000\n") +
+      hex("1D 21 00  1B 45 00 1B 47 00") + hex("0A  1B 61 01") +
       hex("1D 28 6B 04 00 31 41 32 00  1D 28 6B 03 00 31 43 06  1D 28 6B 03 00 31 45 31") +
       hex("1D 28 6B 15 00 31 50 30") +
       hex("91 AF A0 E1 A8 A1 AE 20 A7 A0 20 AF AE AA E3 AF AA E3") +
@@ -66,7 +65,8 @@ TEST(EscPosReceipt, ItemAmountsAndQuantities) {
       // 1500.5 rounds away from zero.
       {{.name = "Lola", .qty = 0.5, .price = 3001}, "Lola x0.5" + std::string(34, ' ') + "1 501"},
       // A total of 0 is a total, not a missing one.
-      {{.name = "Gift", .qty = 2, .price = 500, .total = 0}, "Gift x2" + std::string(40, ' ') + "0"},
+      {{.name = "Gift", .qty = 2, .price = 500, .total = 0},
+       "Gift x2" + std::string(40, ' ') + "0"},
       {{.name = "Bad", .qty = 2, .price = 500, .total = std::numeric_limits<double>::infinity()},
        "Bad x2" + std::string(37, ' ') + "1 000"},
       {{.name = " \t ", .qty = 1, .price = 7}, "Товар x1" + std::string(39, ' ') + "7"},
@@ -108,9 +108,9 @@ TEST(EscPosReceipt, HeaderLinesAndDefaults) {
   d.qr_text = "  https://example.test/r/1 ";
   d.qr = true;
   d.total = -2500;
-  EXPECT_EQ(texts(d), (std::vector<std::string>{"Verbix POS", "Chek: #00 17", "Sana: ",
-                                                "Kassa: Kassa 2", "Kassir: ",
-                                                "JAMI" + std::string(14, ' ') + "-2 500", "Rahmat!"}));
+  EXPECT_EQ(texts(d), (std::vector<std::string>{
+                          "Verbix POS", "Chek: #00 17", "Sana: ", "Kassa: Kassa 2",
+                          "Kassir: ", "JAMI" + std::string(14, ' ') + "-2 500", "Rahmat!"}));
   // The QR carries the given text and no thank-you line follows.
   auto program = build_receipt_program(d);
   auto qr = std::find_if(program.begin(), program.end(),

@@ -63,11 +63,17 @@ int run_program(const std::vector<std::string>& argv) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void reset_cups_client() { cupsSetServer(nullptr); }
+void reset_cups_client() {
+  cupsSetServer(nullptr);
+}
 
-bool PrivateCups::available() { return ::access(kCupsd, X_OK) == 0; }
+bool PrivateCups::available() {
+  return ::access(kCupsd, X_OK) == 0;
+}
 
-std::string PrivateCups::socket_path() const { return (dir_ / "cups.sock").string(); }
+std::string PrivateCups::socket_path() const {
+  return (dir_ / "cups.sock").string();
+}
 
 PrivateCups::PrivateCups() {
   const std::string r = dir_.path().string();

@@ -14,7 +14,9 @@ using test::Bytes;
 using test::hex;
 using test::operator+;
 
-Bytes pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) { return {r, g, b, a}; }
+Bytes pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+  return {r, g, b, a};
+}
 
 // One pixel alone (the per-pixel path) and eight in a row (the whole-byte
 // path) must agree.
@@ -42,12 +44,12 @@ TEST(PackRaster, AlphaAndThresholdRules) {
       {pixel(255, 255, 255, 255), 255, false},
       {pixel(180, 180, 180, 255), 180, false},  // luminance equal to the threshold is white
       {pixel(179, 179, 179, 255), 180, true},
-      {pixel(255, 0, 0, 255), 180, true},  // red: 0.299 * 255 = 76.2
-      {pixel(0, 255, 0, 255), 180, true},  // green: 149.7
+      {pixel(255, 0, 0, 255), 180, true},       // red: 0.299 * 255 = 76.2
+      {pixel(0, 255, 0, 255), 180, true},       // green: 149.7
       {pixel(100, 255, 255, 255), 180, false},  // 208.7
-      {{}, 255, false},        // missing pixel reads as white
-      {{0, 0, 0}, 180, true},  // cut short: alpha reads 255
-      {{0, 0}, 180, true},     // blue and alpha read 255: luminance 29.07
+      {{}, 255, false},                         // missing pixel reads as white
+      {{0, 0, 0}, 180, true},                   // cut short: alpha reads 255
+      {{0, 0}, 180, true},                      // blue and alpha read 255: luminance 29.07
   };
   for (const auto& c : cases)
     EXPECT_EQ(packed_black(c.px, c.threshold), c.black)
@@ -121,7 +123,8 @@ TEST(RasterSize, PrinterLimitsRefuseWhatCannotBeCarried) {
 TEST(TsplLabel, GoldenProgramWithClampedSizesAndCopies) {
   // 9 x 2: black, white, black... in the first row only.
   Bytes rgba;
-  for (int x = 0; x < 9; ++x) rgba = rgba + (x % 2 == 0 ? pixel(0, 0, 0, 255) : pixel(255, 255, 255, 255));
+  for (int x = 0; x < 9; ++x)
+    rgba = rgba + (x % 2 == 0 ? pixel(0, 0, 0, 255) : pixel(255, 255, 255, 255));
   const auto packed = pack_raster(rgba, 9, 2);
   struct Case {
     LabelSize size;

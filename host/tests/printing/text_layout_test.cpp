@@ -35,8 +35,14 @@ TEST(FormatAmount, GroupsDigitsAndRoundsHalvesAwayFromZero) {
 
 TEST(QuantityText, WholeNumbersPlainFractionsShortest) {
   const std::pair<double, const char*> cases[] = {
-      {3, "3"}, {0.5, "0.5"}, {0.25, "0.25"}, {1.5, "1.5"}, {0, "0"},
-      {0.1 + 0.2, "0.30000000000000004"}, {1e-7, "0.0000001"}, {-2, "-2"},
+      {3, "3"},
+      {0.5, "0.5"},
+      {0.25, "0.25"},
+      {1.5, "1.5"},
+      {0, "0"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {1e-7, "0.0000001"},
+      {-2, "-2"},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(quantity_text(value), text) << value;
 }
@@ -93,9 +99,11 @@ TEST(Ibm866, ExactlyOneCharacterForEachHighByte) {
 }
 
 TEST(Utf8, MalformedInputBecomesReplacementCharacters) {
-  EXPECT_EQ(utf8_to_u32("a\xC0\xAF" "b"), U"a\uFFFD\uFFFDb");
+  EXPECT_EQ(utf8_to_u32("a\xC0\xAF"
+                        "b"),
+            U"a\uFFFD\uFFFDb");
   EXPECT_EQ(utf8_to_u32("\xED\xA0\x80"), U"\uFFFD\uFFFD\uFFFD");  // a surrogate
-  EXPECT_EQ(utf8_to_u32("\xE2\x82"), U"\uFFFD\uFFFD");           // cut short
+  EXPECT_EQ(utf8_to_u32("\xE2\x82"), U"\uFFFD\uFFFD");            // cut short
   EXPECT_EQ(char_count("Ғўзал"), 5u);
 }
 

@@ -7,7 +7,9 @@
 namespace verbix::printing {
 namespace {
 
-PrintDevices& devices(CommandContext& ctx) { return ctx.state->get<PrintDevices>(); }
+PrintDevices& devices(CommandContext& ctx) {
+  return ctx.state->get<PrintDevices>();
+}
 
 json deliver(std::span<const std::uint8_t> bytes, const PrintTarget& target, CommandContext& ctx) {
   return to_json(send_to_printer(bytes, target, devices(ctx), ctx.data_dir));

@@ -43,7 +43,7 @@ bool ascii_iequal(std::string_view a, std::string_view b) {
 std::uint32_t status_flags(const cups_dest_t& d) {
   const char* state = cupsGetOption("printer-state", d.num_options, d.options);
   const int s = state != nullptr ? std::atoi(state) : IPP_PSTATE_IDLE;
-  if (s == IPP_PSTATE_STOPPED) return 0x1;      // PRINTER_STATUS_PAUSED
+  if (s == IPP_PSTATE_STOPPED) return 0x1;       // PRINTER_STATUS_PAUSED
   if (s == IPP_PSTATE_PROCESSING) return 0x400;  // PRINTER_STATUS_PRINTING
   return 0;
 }
@@ -70,9 +70,10 @@ std::expected<std::vector<PrinterInfo>, std::string> CupsSpooler::printers() {
     const cups_dest_t& d = list.dests[i];
     // Instances are option presets of a queue listed already.
     if (d.name == nullptr || *d.name == '\0' || d.instance != nullptr) continue;
-    out.push_back(PrinterInfo{.name = d.name,
-                              .status = status_flags(d),
-                              .is_default = !default_name.empty() && ascii_iequal(d.name, default_name)});
+    out.push_back(
+        PrinterInfo{.name = d.name,
+                    .status = status_flags(d),
+                    .is_default = !default_name.empty() && ascii_iequal(d.name, default_name)});
   }
   return out;
 }

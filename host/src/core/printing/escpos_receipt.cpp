@@ -9,9 +9,13 @@
 namespace verbix::printing {
 namespace {
 
-bool blank(const std::optional<std::string>& s) { return !s || clean_text(*s).empty(); }
+bool blank(const std::optional<std::string>& s) {
+  return !s || clean_text(*s).empty();
+}
 
-std::string blanks(std::int64_t n) { return std::string(static_cast<std::size_t>(n), ' '); }
+std::string blanks(std::int64_t n) {
+  return std::string(static_cast<std::size_t>(n), ' ');
+}
 
 // The program plus the column widths it is laid out for.
 class ProgramBuilder {
@@ -31,8 +35,8 @@ class ProgramBuilder {
     std::string name = clean_text(it.name);
     if (name.empty()) name = "Товар";
     const std::int64_t room = std::max<std::int64_t>(0, static_cast<std::int64_t>(w_) - a - 1);
-    auto wrapped =
-        wrap_text(name + " x" + quantity_text(it.qty), static_cast<std::size_t>(std::max<std::int64_t>(8, room)));
+    auto wrapped = wrap_text(name + " x" + quantity_text(it.qty),
+                             static_cast<std::size_t>(std::max<std::int64_t>(8, room)));
     for (std::size_t i = 0; i < wrapped.size(); ++i) {
       add(op::SetAlign{Align::kLeft});
       if (i == 0) {
@@ -85,12 +89,16 @@ struct Encoder {
     const std::uint8_t b = s.on ? 1 : 0;
     put(out, {0x1B, 0x45, b, 0x1B, 0x47, b});
   }
-  void operator()(const op::DoubleSize& s) { put(out, {0x1D, 0x21, std::uint8_t(s.on ? 0x11 : 0)}); }
+  void operator()(const op::DoubleSize& s) {
+    put(out, {0x1D, 0x21, std::uint8_t(s.on ? 0x11 : 0)});
+  }
   void operator()(const op::Text& s) {
     append_ibm866(out, s.text);
     out.push_back(0x0A);
   }
-  void operator()(const op::Feed& s) { out.insert(out.end(), std::max<std::uint32_t>(1, s.lines), 0x0A); }
+  void operator()(const op::Feed& s) {
+    out.insert(out.end(), std::max<std::uint32_t>(1, s.lines), 0x0A);
+  }
   void operator()(const op::Separator&) {
     put(out, {0x1B, 0x61, 0x00, 0x1B, 0x45, 0x00, 0x1D, 0x21, 0x00});
     out.insert(out.end(), columns, '-');

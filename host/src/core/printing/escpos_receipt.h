@@ -37,13 +37,25 @@ enum class Align : std::uint8_t { kLeft = 0, kCenter = 1, kRight = 2 };
 
 namespace op {
 struct Init {};
-struct SetAlign { Align align; };
-struct Bold { bool on; };
-struct DoubleSize { bool on; };
-struct Text { std::string text; };
-struct Feed { std::uint32_t lines; };
+struct SetAlign {
+  Align align;
+};
+struct Bold {
+  bool on;
+};
+struct DoubleSize {
+  bool on;
+};
+struct Text {
+  std::string text;
+};
+struct Feed {
+  std::uint32_t lines;
+};
 struct Separator {};
-struct Qr { std::string content; };
+struct Qr {
+  std::string content;
+};
 struct Cut {};
 }  // namespace op
 

@@ -59,7 +59,8 @@ std::filesystem::path fallback_dir(const std::filesystem::path& data_dir) {
 }
 
 std::expected<std::filesystem::path, std::string> write_new_file(
-    const std::filesystem::path& dir, const std::string& stem, std::span<const std::uint8_t> bytes) {
+    const std::filesystem::path& dir, const std::string& stem,
+    std::span<const std::uint8_t> bytes) {
   for (unsigned n = 0;; ++n) {
     const auto path = dir / (n == 0 ? stem + ".bin" : stem + "-" + std::to_string(n) + ".bin");
     // O_EXCL: two jobs in the same millisecond each get their own file.
@@ -83,8 +84,8 @@ std::optional<PrintOutcome> FallbackTransport::deliver(const PrintJob& job,
   for (const auto& e : errors) error += (error.empty() ? "" : " | ") + e;
   if (errors.empty()) error = kNoTargetError;
 
-  PrintOutcome outcome{.ok = false, .method = "fallback-log", .bytes = job.bytes.size(),
-                       .error = error};
+  PrintOutcome outcome{
+      .ok = false, .method = "fallback-log", .bytes = job.bytes.size(), .error = error};
   std::error_code ec;
   std::filesystem::create_directories(dir_, ec);
   if (ec) return outcome;

@@ -18,7 +18,8 @@ class FallbackTransport final : public Transport {
  public:
   explicit FallbackTransport(std::filesystem::path dir) : dir_(std::move(dir)) {}
   // Always handles the job.
-  std::optional<PrintOutcome> deliver(const PrintJob& job, std::vector<std::string>& errors) override;
+  std::optional<PrintOutcome> deliver(const PrintJob& job,
+                                      std::vector<std::string>& errors) override;
 
  private:
   std::filesystem::path dir_;
@@ -27,8 +28,7 @@ class FallbackTransport final : public Transport {
 // Writes `bytes` to a new file `stem.bin` in `dir` (with "-1", "-2"... after
 // the stem when taken). Never replaces a file and leaves no partial file
 // behind. Returns the path written.
-std::expected<std::filesystem::path, std::string> write_new_file(const std::filesystem::path& dir,
-                                                                 const std::string& stem,
-                                                                 std::span<const std::uint8_t> bytes);
+std::expected<std::filesystem::path, std::string> write_new_file(
+    const std::filesystem::path& dir, const std::string& stem, std::span<const std::uint8_t> bytes);
 
 }  // namespace verbix::printing

@@ -95,11 +95,11 @@ std::expected<TextReceipt, std::string> read_text_receipt(const ArgReader& input
                                        {"normal", LineSize::kNormal},
                                        {"large", LineSize::kLarge}},
                                       "one of small, normal, large"));
-    VERBIX_TRY(line.align, read_choice(l, "align", Align::kLeft,
-                                       {{"left", Align::kLeft},
-                                        {"center", Align::kCenter},
-                                        {"right", Align::kRight}},
-                                       "one of left, center, right"));
+    VERBIX_TRY(
+        line.align,
+        read_choice(l, "align", Align::kLeft,
+                    {{"left", Align::kLeft}, {"center", Align::kCenter}, {"right", Align::kRight}},
+                    "one of left, center, right"));
     t.lines.push_back(std::move(line));
   }
   VERBIX_TRY(t.logo, read_image(input, "logo"));
@@ -109,8 +109,8 @@ std::expected<TextReceipt, std::string> read_text_receipt(const ArgReader& input
   return t;
 }
 
-std::expected<RasterInput, std::string> read_raster_input(const ArgReader& input,
-                                                          std::span<const std::uint8_t> attachment) {
+std::expected<RasterInput, std::string> read_raster_input(
+    const ArgReader& input, std::span<const std::uint8_t> attachment) {
   RasterInput in;
   auto it = input.value().find("pixels");
   const bool in_json = it != input.value().end() && !it->is_null();

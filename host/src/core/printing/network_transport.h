@@ -11,7 +11,8 @@ class NetworkTransport final : public Transport {
  public:
   explicit NetworkTransport(std::chrono::milliseconds timeout = std::chrono::seconds(10))
       : timeout_(timeout) {}
-  std::optional<PrintOutcome> deliver(const PrintJob& job, std::vector<std::string>& errors) override;
+  std::optional<PrintOutcome> deliver(const PrintJob& job,
+                                      std::vector<std::string>& errors) override;
 
  private:
   std::chrono::milliseconds timeout_;  // for the connect and for each stalled send

@@ -77,8 +77,8 @@ __attribute__((target("avx2"))) void pack_bytes_avx2(const std::uint8_t* px, std
     const __m256 r = _mm256_cvtepi32_ps(_mm256_and_si256(v, byte));
     const __m256 g = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 8), byte));
     const __m256 b = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 16), byte));
-    const __m256 lum =
-        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(r, cr), _mm256_mul_ps(g, cg)), _mm256_mul_ps(b, cb));
+    const __m256 lum = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(r, cr), _mm256_mul_ps(g, cg)),
+                                     _mm256_mul_ps(b, cb));
     const __m256 dark = _mm256_cmp_ps(lum, threshold, _CMP_LT_OQ);
     const __m256 opaque =
         _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_srli_epi32(v, 24), min_alpha));
@@ -127,8 +127,7 @@ PackedRaster pack_raster(std::span<const std::uint8_t> rgba, std::uint32_t width
     src += full_bytes * 32;
     for (std::size_t x = full_bytes * 8; x < avail; ++x, src += 4)
       if (lum.black(src, t)) dst[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-    if (tail_black && avail < w)
-      dst[avail / 8] |= static_cast<std::uint8_t>(0x80 >> (avail % 8));
+    if (tail_black && avail < w) dst[avail / 8] |= static_cast<std::uint8_t>(0x80 >> (avail % 8));
   }
   return out;
 }

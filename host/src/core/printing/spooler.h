@@ -37,7 +37,8 @@ std::string lower_case(std::string_view utf8);
 class SpoolerTransport final : public Transport {
  public:
   explicit SpoolerTransport(Spooler& spooler) : spooler_(spooler) {}
-  std::optional<PrintOutcome> deliver(const PrintJob& job, std::vector<std::string>& errors) override;
+  std::optional<PrintOutcome> deliver(const PrintJob& job,
+                                      std::vector<std::string>& errors) override;
 
  private:
   Spooler& spooler_;

@@ -61,7 +61,8 @@ std::optional<std::string> choose_printer(const std::vector<PrinterInfo>& printe
 std::optional<PrintOutcome> SpoolerTransport::deliver(const PrintJob& job,
                                                       std::vector<std::string>& errors) {
   auto listed = spooler_.printers();
-  const std::vector<PrinterInfo> printers = listed ? std::move(*listed) : std::vector<PrinterInfo>{};
+  const std::vector<PrinterInfo> printers =
+      listed ? std::move(*listed) : std::vector<PrinterInfo>{};
   const auto name = choose_printer(printers, job.target.device_name);
   if (!name) {
     errors.emplace_back("в системе не найдено ни одного принтера");

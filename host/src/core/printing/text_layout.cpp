@@ -12,8 +12,8 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 bool is_unicode_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 }  // namespace
@@ -76,7 +76,9 @@ std::string u32_to_utf8(std::u32string_view s) {
   return out;
 }
 
-std::size_t char_count(std::string_view s) { return utf8_to_u32(s).size(); }
+std::size_t char_count(std::string_view s) {
+  return utf8_to_u32(s).size();
+}
 
 std::string clean_text(std::string_view s) {
   std::u32string out;
@@ -146,7 +148,8 @@ std::string format_amount(double x) {
     else
       v = static_cast<std::int64_t>(r);
   }
-  std::uint64_t magnitude = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  std::uint64_t magnitude =
+      v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
   std::string digits = std::to_string(magnitude);
   std::string out = v < 0 ? "-" : "";
   for (std::size_t i = 0; i < digits.size(); ++i) {

@@ -49,7 +49,8 @@ std::expected<RasterImage, std::string> convert_image(const RasterImageInput& in
   const std::uint64_t size = row_bytes * input.height_dots;
   if (size > kMaxImageBytes) return std::unexpected("изображение чека превышает 4 МБ");
   // The raster command carries both sizes in 16 bits; more would print garbage.
-  if (row_bytes > 0xFFFF || input.height_dots > 0xFFFF) return std::unexpected("некорректный размер изображения чека");
+  if (row_bytes > 0xFFFF || input.height_dots > 0xFFFF)
+    return std::unexpected("некорректный размер изображения чека");
   auto data = decode_base64(trim_blanks(input.base64));
   if (!data) return std::unexpected("некорректное изображение чека: " + data.error());
   if (data->size() < size) return std::unexpected("данных изображения меньше заявленного размера");
@@ -58,9 +59,8 @@ std::expected<RasterImage, std::string> convert_image(const RasterImageInput& in
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> build_text_receipt(const TextReceipt& r) {
-  const bool has_text = std::any_of(r.lines.begin(), r.lines.end(), [](const PrintLine& l) {
-    return !clean_text(l.text).empty();
-  });
+  const bool has_text = std::any_of(r.lines.begin(), r.lines.end(),
+                                    [](const PrintLine& l) { return !clean_text(l.text).empty(); });
   if (!has_text) return std::unexpected("содержимое чека пустое");
   std::optional<RasterImage> logo, qr;
   if (r.logo) {
