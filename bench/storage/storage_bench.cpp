@@ -126,5 +126,7 @@ int main(int argc, char** argv) {
   std::printf("  of which: serialising alone    %8.2f ms, replace of ready bytes %8.2f ms\n",
               median(serialise), median(replace));
   std::printf("ratio: %.2fx (target: at most 1.30x the bare write)\n", c / b);
+  std::printf("file replace alone (tmp, sync, backup, rename, folder sync): %.2fx the bare write\n",
+              median(replace) / b);
   return 0;
 }
