@@ -168,8 +168,8 @@ int main(int argc, char** argv) {
                      blank ? "blank page" : "UI");
         return 1;
       }
-      std::printf("run %d %-10s start to window %7.1f ms, tree RSS %7.1f MiB (%d processes)\n",
-                  i, blank ? "blank page" : "UI", s->startup_ms, s->rss_mib, s->processes);
+      std::printf("run %d %-10s start to window %7.1f ms, tree RSS %7.1f MiB (%d processes)\n", i,
+                  blank ? "blank page" : "UI", s->startup_ms, s->rss_mib, s->processes);
       (blank ? blank_ms : ui_ms).push_back(s->startup_ms);
       (blank ? blank_rss : ui_rss).push_back(s->rss_mib);
     }

@@ -2,7 +2,7 @@
 // the binary invoke path and the asset scheme's answers.
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
-import {desktopSession} from '../lib/desktop.mjs';
+import {desktopSession, managedHostWindows, sleep, waitFor, wmClose} from '../lib/desktop.mjs';
 
 const csp = "default-src 'self'; img-src 'self' data: blob: https:; style-src 'self' 'unsafe-inline'; " +
     "font-src 'self' data:; script-src 'self'; connect-src 'self' http://127.0.0.1:* " +
@@ -40,22 +40,28 @@ test('the host object on the app origin', async (t) => {
     assert.deepEqual(order, [[0, true], [1, false], [2, true], [3, false]]);
   });
 
-  await t.test('unlisten stops delivery', async () => {
-    const counts = await session.asyncScript(`
+  await t.test('events reach current subscribers only', async () => {
+    await session.asyncScript(`
       const h = window.__VERBIX_HOST__;
-      let a = 0, b = 0;
+      window.__seen = {a: 0, b: 0};
       (async () => {
-        const offA = await h.listen('window:close-denied', () => a++);
-        await h.listen('window:close-denied', () => b++);
+        const offA = await h.listen('window:close-denied', () => window.__seen.a++);
+        await h.listen('window:close-denied', (p) => { if (p === null) window.__seen.b++; });
         offA();
+        offA();  // a second call is harmless
         await h.invoke('window_set_close_permission', {allowed: false});
-        // Not a user close: window_close refuses without an event, so nothing arrives.
-        await h.invoke('window_close');
-        await new Promise((r) => setTimeout(r, 300));
-        await h.invoke('window_set_close_permission', {allowed: true});
-        done([a, b]);
+        done(true);
       })().catch((e) => done(String(e)));`);
-    assert.deepEqual(counts, [0, 0]);
+    const [id] = await waitFor(async () => {
+      const ids = await managedHostWindows();
+      return ids.length > 0 && ids;
+    }, {timeoutMs: 10000, what: 'the window'});
+    await wmClose(id);
+    await waitFor(async () => (await session.script('return window.__seen.b')) === 1,
+                  {timeoutMs: 5000, what: 'the event'});
+    await sleep(300);
+    assert.deepEqual(await session.script('return window.__seen'), {a: 0, b: 1});
+    await session.invoke('window_set_close_permission', {allowed: true});
   });
 
   await t.test('the binary path carries a command with raw bytes', async () => {
@@ -97,7 +103,7 @@ test('the host object on the app origin', async (t) => {
     assert.equal(r.length, 3);
     for (const x of r) {
       assert.equal(x.status, 200);
-      assert.match(x.type, /^text\\/html/);
+      assert.match(x.type, /^text\/html/);
       assert.equal(x.csp, csp);
       assert.equal(x.body, r[0].body);
     }

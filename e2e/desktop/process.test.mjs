@@ -18,7 +18,10 @@ test('a second start brings the first window forward and exits 0', async (t) => 
     await first.stop();
     await home.cleanup();
   });
-  const [id] = await waitFor(() => hostWindows({visibleOnly: true}),
+  const [id] = await waitFor(async () => {
+    const shown = await hostWindows({visibleOnly: true});
+    return shown.length > 0 && shown;
+  },
                              {timeoutMs: 15000, what: 'the first window'});
   const hex = '0x' + Number(id).toString(16).padStart(8, '0');
   await run('xdotool', ['windowminimize', '--sync', id]);

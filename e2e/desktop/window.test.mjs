@@ -76,9 +76,11 @@ test('the close guard refuses window_close and window-manager closes while closi
     assert.equal(await session.script('return window.__denied'), 2, 'one event per attempt');
     assert.deepEqual(await managedHostWindows(), [id], 'the window survived');
 
-    // With closing allowed the same command closes it.
+    // With closing allowed the same command closes it; the page goes with
+    // the window, so its answer may never arrive.
     await session.invoke('window_set_close_permission', {allowed: true});
-    assert.deepEqual(await session.invoke('window_close'), {ok: {ok: true}});
+    await session.script(
+        "setTimeout(() => window.__VERBIX_HOST__.invoke('window_close'), 200); return true;");
     await waitFor(async () => (await managedHostWindows()).length === 0,
                   {timeoutMs: 5000, what: 'the window to close'});
   });

@@ -36,8 +36,8 @@ std::string compress(const std::string& data) {
   std::string out(BrotliEncoderMaxCompressedSize(data.size()) + 16, '\0');
   std::size_t size = out.size();
   if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                             data.size(), reinterpret_cast<const std::uint8_t*>(data.data()),
-                             &size, reinterpret_cast<std::uint8_t*>(out.data())))
+                             data.size(), reinterpret_cast<const std::uint8_t*>(data.data()), &size,
+                             reinterpret_cast<std::uint8_t*>(out.data())))
     return {};
   out.resize(size);
   return out;
@@ -122,8 +122,8 @@ int pack_table(const fs::path& out, const std::string& ns, const std::string& fn
        << "},\n";
   if (paths.empty()) os << "  {\"\", nullptr, 0, 0},\n";
   os << "};\n}  // namespace\n\nverbix::assets::AssetTable " << fn << "() {\n"
-     << "  return verbix::assets::AssetTable(entries, " << paths.size() << ");\n}\n\n}  // namespace "
-     << ns << "\n";
+     << "  return verbix::assets::AssetTable(entries, " << paths.size()
+     << ");\n}\n\n}  // namespace " << ns << "\n";
   return write_output(out, os.str());
 }
 
@@ -139,8 +139,9 @@ int pack_text(const fs::path& out, const std::string& ns, const std::string& sym
      << ". Do not edit.\n#include <string_view>\n\nnamespace " << ns
      << " {\nnamespace {\nconst char text[] = ";
   write_bytes(os, data);
-  os << ";\n}  // namespace\n\nextern const std::string_view " << symbol << ";\nconst std::string_view "
-     << symbol << "(text, " << data.size() << ");\n\n}  // namespace " << ns << "\n";
+  os << ";\n}  // namespace\n\nextern const std::string_view " << symbol
+     << ";\nconst std::string_view " << symbol << "(text, " << data.size()
+     << ");\n\n}  // namespace " << ns << "\n";
   return write_output(out, os.str());
 }
 

@@ -50,21 +50,19 @@ std::int64_t monotonic_ns() {
 class App {
  public:
   explicit App(Options options) : options_(std::move(options)) {
-    ShellSettings settings{
-        .website_data_dir = data_dir_ / "webview",
-        .website_cache_dir =
-            std::filesystem::path(g_get_user_cache_dir()) / config::kIdentifier / "webview",
-        .automation = options_.automation,
-        .trusted_prefixes = {std::string(config::kAppOrigin) + "/"}};
+    ShellSettings settings{.website_data_dir = data_dir_ / "webview",
+                           .website_cache_dir = std::filesystem::path(g_get_user_cache_dir()) /
+                                                config::kIdentifier / "webview",
+                           .automation = options_.automation,
+                           .trusted_prefixes = {std::string(config::kAppOrigin) + "/"}};
     if (options_.start_url) settings.trusted_prefixes.push_back(origin_prefix(*options_.start_url));
     shell_ = std::make_unique<GtkShell>(std::move(settings), state_);
     pool_ = std::make_unique<TaskPool>(kAsyncWorkers);
-    bridge_ = std::make_unique<Bridge>(command_table(), state_, *shell_, data_dir_, config_dir_,
-                                       *pool_);
+    bridge_ =
+        std::make_unique<Bridge>(command_table(), state_, *shell_, data_dir_, config_dir_, *pool_);
     shell_->set_bridge(bridge_.get());
-    scheme_ = std::make_unique<AssetScheme>(options_.blank_page ? placeholder_assets()
-                                                                : ui_assets(),
-                                            *shell_, *bridge_);
+    scheme_ = std::make_unique<AssetScheme>(
+        options_.blank_page ? placeholder_assets() : ui_assets(), *shell_, *bridge_);
     scheme_->install(shell_->context());
     shell_->set_on_last_window_closed([] { gtk_main_quit(); });
   }

@@ -14,8 +14,8 @@ class ScriptReply {
  public:
   ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
       : reply_(webkit_script_message_reply_ref(reply)), context_(retain(context)) {}
-  ScriptReply(ScriptReply&& o) noexcept : reply_(std::exchange(o.reply_, nullptr)),
-                                          context_(std::move(o.context_)) {}
+  ScriptReply(ScriptReply&& o) noexcept
+      : reply_(std::exchange(o.reply_, nullptr)), context_(std::move(o.context_)) {}
   ScriptReply(const ScriptReply&) = delete;
   ScriptReply& operator=(const ScriptReply&) = delete;
   ScriptReply& operator=(ScriptReply&&) = delete;
@@ -55,14 +55,14 @@ Bridge::Bridge(const CommandTable& table, ManagedState& state, GtkShell& shell,
 
 CommandResult Bridge::execute(const Call& call) noexcept {
   try {
-    CommandContext ctx{.data_dir = data_dir_,
-                       .config_dir = config_dir_,
-                       .state = &state_,
-                       .shell = &shell_,
-                       .caller = call.caller,
-                       .attachment = std::span<const std::uint8_t>(call.buffer)
-                                         .subspan(std::min(call.attachment_offset,
-                                                           call.buffer.size()))};
+    CommandContext ctx{
+        .data_dir = data_dir_,
+        .config_dir = config_dir_,
+        .state = &state_,
+        .shell = &shell_,
+        .caller = call.caller,
+        .attachment = std::span<const std::uint8_t>(call.buffer)
+                          .subspan(std::min(call.attachment_offset, call.buffer.size()))};
     return table_.invoke(call.name, call.args, ctx);
   } catch (...) {
     return std::unexpected("command " + call.name + " failed");

@@ -35,8 +35,7 @@ class Bridge {
   // Main loop only. `done` runs on the main loop, once.
   void run(Call call, std::move_only_function<void(CommandResult)> done);
   // A message from a page's bridge script: invoke, listen or unlisten.
-  void on_script_message(WebviewWindow& window, JSCValue* message,
-                         WebKitScriptMessageReply* reply);
+  void on_script_message(WebviewWindow& window, JSCValue* message, WebKitScriptMessageReply* reply);
 
  private:
   // The one boundary: nothing thrown inside a command gets past it.

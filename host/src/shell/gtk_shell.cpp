@@ -21,7 +21,9 @@ struct Binding {
   std::string label;
 };
 
-void free_binding(gpointer data, GClosure*) { delete static_cast<Binding*>(data); }
+void free_binding(gpointer data, GClosure*) {
+  delete static_cast<Binding*>(data);
+}
 
 void paint_background(GtkWidget* window) {
   GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
@@ -71,9 +73,9 @@ std::shared_ptr<WebviewWindow> GtkShell::open_window(const std::string& label,
                                                      const std::string& title, int width,
                                                      int height, bool automation_view) {
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
-  WebKitUserScript* script = webkit_user_script_new(
-      kBridgeScript.data(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(kBridgeScript.data(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(ucm, script);
   webkit_user_script_unref(script);
   webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "host", nullptr);
@@ -87,10 +89,10 @@ std::shared_ptr<WebviewWindow> GtkShell::open_window(const std::string& label,
   // plays its videos on its own.
   GObjectPtr<WebKitWebsitePolicies> policies(
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager", ucm,
-      "settings", prefs.get(), "website-policies", policies.get(), "is-controlled-by-automation",
-      automation_view ? TRUE : FALSE, nullptr));
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager", ucm,
+                   "settings", prefs.get(), "website-policies", policies.get(),
+                   "is-controlled-by-automation", automation_view ? TRUE : FALSE, nullptr));
   g_object_unref(ucm);  // the view holds it
   webkit_web_view_set_background_color(view, &kBackground);
 
@@ -185,8 +187,7 @@ gboolean GtkShell::on_message(WebKitUserContentManager*, JSCValue* message,
     return TRUE;
   }
   if (!b->shell->trusted(w->view())) {
-    webkit_script_message_reply_return_error_message(reply,
-                                                     "this page may not call the host");
+    webkit_script_message_reply_return_error_message(reply, "this page may not call the host");
     return TRUE;
   }
   b->shell->bridge_->on_script_message(*w, message, reply);
@@ -208,8 +209,8 @@ std::expected<std::shared_ptr<Window>, std::string> GtkShell::create_window(
       error = "window " + spec.label + " already exists";
       return nullptr;
     }
-    auto w = open_window(spec.label, std::string(config::kAppOrigin) + "/" + spec.page,
-                         spec.title, std::max(1, static_cast<int>(std::lround(spec.width))),
+    auto w = open_window(spec.label, std::string(config::kAppOrigin) + "/" + spec.page, spec.title,
+                         std::max(1, static_cast<int>(std::lround(spec.width))),
                          std::max(1, static_cast<int>(std::lround(spec.height))));
     if (spec.x && spec.y) w->set_position(*spec.x, *spec.y);
     return w;

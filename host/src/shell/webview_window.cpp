@@ -14,7 +14,9 @@ GdkWindowState window_state(GtkWindow* w) {
   return g != nullptr ? gdk_window_get_state(g) : GdkWindowState{};
 }
 
-bool mapped(GtkWindow* w) { return gtk_widget_get_mapped(GTK_WIDGET(w)); }
+bool mapped(GtkWindow* w) {
+  return gtk_widget_get_mapped(GTK_WIDGET(w));
+}
 
 }  // namespace
 
@@ -134,8 +136,7 @@ bool WebviewWindow::set_fullscreen(bool on) {
         MonitorInfo m = monitor_info(gdk_display_get_monitor(display, i));
         if (position_->first >= m.x && position_->first < m.x + std::int64_t{m.width} &&
             position_->second >= m.y && position_->second < m.y + std::int64_t{m.height}) {
-          gtk_window_fullscreen_on_monitor(window_, gtk_widget_get_screen(GTK_WIDGET(window_)),
-                                           i);
+          gtk_window_fullscreen_on_monitor(window_, gtk_widget_get_screen(GTK_WIDGET(window_)), i);
           return true;
         }
       }

@@ -18,10 +18,9 @@ class Table {
     for (auto& [path, content] : files) {
       std::vector<std::uint8_t> z(BrotliEncoderMaxCompressedSize(content.size()) + 16);
       std::size_t n = z.size();
-      EXPECT_TRUE(BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                                        content.size(),
-                                        reinterpret_cast<const std::uint8_t*>(content.data()),
-                                        &n, z.data()));
+      EXPECT_TRUE(BrotliEncoderCompress(
+          5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, content.size(),
+          reinterpret_cast<const std::uint8_t*>(content.data()), &n, z.data()));
       z.resize(n);
       paths_.push_back(path);
       data_.push_back(std::move(z));
@@ -37,13 +36,10 @@ class Table {
 };
 
 TEST(AssetLookup, TriesExactThenHtmlThenIndexThenFallsBackToIndex) {
-  Table t{{"index.html", "root"},
-           {"about.html", "about page"},
-           {"about", "bare about"},
-           {"orders/index.html", "orders"},
-           {"orders.html", "orders page"},
-           {"settings/index.html", "settings"},
-           {"assets/app.js", "js"}};
+  Table t{{"index.html", "root"},         {"about.html", "about page"},
+          {"about", "bare about"},        {"orders/index.html", "orders"},
+          {"orders.html", "orders page"}, {"settings/index.html", "settings"},
+          {"assets/app.js", "js"}};
   struct Case {
     std::string request;
     std::string expected;
@@ -52,13 +48,13 @@ TEST(AssetLookup, TriesExactThenHtmlThenIndexThenFallsBackToIndex) {
       {"/", "index.html"},
       {"/index.html", "index.html"},
       {"/assets/app.js", "assets/app.js"},
-      {"/about", "about"},                    // exact wins over ".html"
-      {"/orders", "orders.html"},             // ".html" wins over "/index.html"
+      {"/about", "about"},         // exact wins over ".html"
+      {"/orders", "orders.html"},  // ".html" wins over "/index.html"
       {"/settings", "settings/index.html"},
       {"/settings/", "settings/index.html"},
-      {"/sales/123", "index.html"},           // client-side route
+      {"/sales/123", "index.html"},  // client-side route
       {"/assets/missing.js", "index.html"},
-      {"/ASSETS/app.js", "index.html"},       // paths are case-sensitive
+      {"/ASSETS/app.js", "index.html"},  // paths are case-sensitive
   };
   for (const auto& c : cases) {
     const AssetEntry* e = find_asset(t.table(), c.request);
@@ -96,10 +92,14 @@ TEST(ContentType, ByExtension) {
     const char* path;
     const char* type;
   } cases[] = {
-      {"index.html", "text/html"},         {"assets/app-1a2b.js", "text/javascript"},
-      {"a/b.CSS", "text/css"},             {"fonts/x.woff2", "font/woff2"},
-      {"logo.svg", "image/svg+xml"},       {"manifest.webmanifest", "application/manifest+json"},
-      {"video.mp4", "video/mp4"},          {"README", "application/octet-stream"},
+      {"index.html", "text/html"},
+      {"assets/app-1a2b.js", "text/javascript"},
+      {"a/b.CSS", "text/css"},
+      {"fonts/x.woff2", "font/woff2"},
+      {"logo.svg", "image/svg+xml"},
+      {"manifest.webmanifest", "application/manifest+json"},
+      {"video.mp4", "video/mp4"},
+      {"README", "application/octet-stream"},
       {"dir.v2/file", "application/octet-stream"},
       {"archive.tar.gz", "application/octet-stream"},
   };

@@ -9,10 +9,9 @@ namespace {
 
 std::vector<std::uint8_t> frame(std::uint32_t declared, const std::string& json_text,
                                 const std::vector<std::uint8_t>& tail = {}) {
-  std::vector<std::uint8_t> out{static_cast<std::uint8_t>(declared >> 24),
-                                static_cast<std::uint8_t>(declared >> 16),
-                                static_cast<std::uint8_t>(declared >> 8),
-                                static_cast<std::uint8_t>(declared)};
+  std::vector<std::uint8_t> out{
+      static_cast<std::uint8_t>(declared >> 24), static_cast<std::uint8_t>(declared >> 16),
+      static_cast<std::uint8_t>(declared >> 8), static_cast<std::uint8_t>(declared)};
   for (char c : json_text) out.push_back(static_cast<std::uint8_t>(c));
   for (std::uint8_t b : tail) out.push_back(b);
   return out;
@@ -43,14 +42,14 @@ TEST(InvokeFrame, SplitsArgumentsFromRawBytes) {
 
 TEST(InvokeFrame, RejectsMalformedBodies) {
   std::vector<std::vector<std::uint8_t>> bad = {
-      {},                                   // empty
-      {0, 0, 2},                            // shorter than the prefix
-      frame(100, "{}"),                     // length past the end
-      frame(0xFFFFFFFFu, "{}"),             // huge length, no overflow
-      frame("{\"a\":"),                     // broken JSON
-      frame("[1,2]"),                       // not an object
+      {},                        // empty
+      {0, 0, 2},                 // shorter than the prefix
+      frame(100, "{}"),          // length past the end
+      frame(0xFFFFFFFFu, "{}"),  // huge length, no overflow
+      frame("{\"a\":"),          // broken JSON
+      frame("[1,2]"),            // not an object
       frame("null"),
-      frame(""),                            // zero-length arguments
+      frame(""),  // zero-length arguments
   };
   for (std::size_t i = 0; i < bad.size(); ++i)
     EXPECT_FALSE(parse_invoke_frame(bad[i]).has_value()) << "case " << i;
