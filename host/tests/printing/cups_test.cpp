@@ -70,6 +70,9 @@ TEST(CupsSpooler, RawJobsArriveUnchangedOnePerCopyOnTheMatchedQueue) {
 TEST(CupsSpooler, UnknownQueueFallsBackWithTheSpoolerReason) {
   SKIP_WITHOUT_CUPSD();
   PrivateCups cups;  // no queues at all
+  auto list = CupsSpooler().printers();
+  ASSERT_TRUE(list.has_value()) << list.error();
+  EXPECT_TRUE(list->empty());
   test::TempDir data;
   PrintDevices devices(std::make_shared<CupsSpooler>(), std::chrono::seconds(10));
   auto outcome = send_to_printer(bytes_of("x"), {.device_name = "Kitchen"}, devices, data.path());

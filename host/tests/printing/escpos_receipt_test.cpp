@@ -57,6 +57,34 @@ TEST(EscPosReceipt, GoldenStreamOn58mmWithThankYouQr) {
   EXPECT_EQ(encode(d), expected);
 }
 
+TEST(EscPosReceipt, GoldenStreamOn80mmWithHalfAmountAndUzbekLetter) {
+  ReceiptData d;
+  d.shop_name = "Ғунча";  // the first letter is not in code page 866
+  d.items = {{.name = "Lola", .qty = 0.5, .price = 3001}};
+  d.total = 1500.5;
+  d.cashier = "Ali";
+  d.date = "02.02.2026";
+  d.receipt_number = "7";
+  d.qr_text = "R7";
+  d.qr = true;
+
+  const Bytes separator =
+      hex("1B 61 00 1B 45 00 1D 21 00") + ascii(std::string(48, '-')) + hex("0A");
+  const Bytes expected =
+      hex("1B 40 1B 74 11  1B 61 01  1B 45 01 1B 47 01  1D 21 11") + ascii("&#1170;") +
+      hex("E3 AD E7 A0 0A") + hex("1D 21 00  1B 45 00 1B 47 00  0A") + separator + hex("1B 61 00") +
+      ascii("Chek: #7\nSana: 02.02.2026\nKassir: Ali\n") + separator +
+      hex("1B 61 00  1B 45 00 1B 47 00  1D 21 00") +
+      ascii("Lola x0.5" + std::string(34, ' ') + "1 501\n") + separator +
+      hex("1B 61 00  1B 45 01 1B 47 01  1D 21 11") +
+      ascii("JAMI" + std::string(15, ' ') + "1 501\n") + hex("1D 21 00  1B 45 00 1B 47 00") +
+      hex("0A  1B 61 01") +
+      hex("1D 28 6B 04 00 31 41 32 00  1D 28 6B 03 00 31 43 06  1D 28 6B 03 00 31 45 31") +
+      hex("1D 28 6B 05 00 31 50 30") + ascii("R7") + hex("1D 28 6B 03 00 31 51 30  0A") +
+      hex("0A 0A  0A 0A 0A 1D 56 42 00");
+  EXPECT_EQ(encode(d), expected);
+}
+
 TEST(EscPosReceipt, ItemAmountsAndQuantities) {
   struct Case {
     ReceiptItem item;
