@@ -1,10 +1,12 @@
 #include "core/storage/session_store.h"
 
+#include <sodium.h>
+
 #include <cstdint>
 #include <limits>
 #include <optional>
 
-#include <sodium.h>
+#include "core/storage/json_writer.h"
 
 namespace verbix::storage {
 namespace {
@@ -52,7 +54,9 @@ std::span<const std::uint8_t> as_bytes(std::string_view s) {
 std::expected<std::filesystem::path, std::string> write_session(const std::filesystem::path& file,
                                                                 Sealer& sealer, const json& value) {
   if (value.is_null()) return write_document(file, value);
-  std::string text = value.dump();
+  auto compact = compact_json(value);
+  if (!compact) return std::unexpected(file_error(compact.error()));
+  std::string& text = *compact;
   if (text.size() > kMaxSealedSize) return std::unexpected(file_error("POS session is too large"));
   auto sealed = sealer.seal(as_bytes(text));
   sodium_memzero(text.data(), text.size());
