@@ -1,8 +1,10 @@
 // The page's host object on the real app:// origin: command errors, events,
 // the binary invoke path and the asset scheme's answers.
+import {createServer} from 'node:http';
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
-import {desktopSession, managedHostWindows, sleep, waitFor, wmClose} from '../lib/desktop.mjs';
+import {desktopSession, managedHostWindows, pageServer, sleep, waitFor, wmClose}
+  from '../lib/desktop.mjs';
 
 const csp = "default-src 'self'; img-src 'self' data: blob: https:; style-src 'self' 'unsafe-inline'; " +
     "font-src 'self' data:; script-src 'self'; connect-src 'self' http://127.0.0.1:* " +
@@ -38,6 +40,37 @@ test('the host object on the app origin', async (t) => {
         .then(() => h.invoke('window_set_close_permission', {allowed: true}))
         .then(() => done(seen));`);
     assert.deepEqual(order, [[0, true], [1, false], [2, true], [3, false]]);
+  });
+
+  await t.test('an async command does not hold up the calls behind it', async () => {
+    let hits = 0;
+    const slow = createServer((req, res) => {
+      hits += 1;
+      setTimeout(() => res.writeHead(200, {'content-type': 'application/json'}).end('{"slow":true}'),
+                 1500);
+    });
+    await new Promise((r) => slow.listen(0, '127.0.0.1', r));
+    try {
+      const url = `http://127.0.0.1:${slow.address().port}/api/slow`;
+      const r = await session.asyncScript(`
+        const h = window.__VERBIX_HOST__;
+        const t0 = performance.now();
+        const order = [];
+        Promise.all([
+          h.invoke('api_request', {input: {url: ${JSON.stringify(url)}, method: 'GET'}})
+            .then((v) => { order.push('api'); return v; }),
+          new Promise((r) => setTimeout(r, 200))
+            .then(() => h.invoke('window_get_display_mode'))
+            .then(() => order.push('sync')),
+        ]).then(([api]) => done({order, status: api.status, ms: performance.now() - t0}),
+                (e) => done({error: e.message}));`);
+      assert.deepEqual(r.order, ['sync', 'api'], JSON.stringify(r));
+      assert.equal(r.status, 200);
+      assert.ok(r.ms >= 1400, `api_request answered after ${r.ms} ms`);
+      assert.equal(hits, 1);
+    } finally {
+      await new Promise((r) => slow.close(r));
+    }
   });
 
   await t.test('events reach current subscribers only', async () => {
@@ -106,6 +139,24 @@ test('the host object on the app origin', async (t) => {
       assert.match(x.type, /^text\/html/);
       assert.equal(x.csp, csp);
       assert.equal(x.body, r[0].body);
+    }
+  });
+
+  // Last: it leaves the app origin.
+  await t.test('a page from another origin may not call the host', async () => {
+    const other = await pageServer('<!doctype html><p>elsewhere</p>');
+    try {
+      await session.navigate(other.url);
+      await waitFor(() => session.script('return document.readyState === "complete" && !!window.__VERBIX_HOST__'),
+                    {timeoutMs: 10000, what: 'the other page'});
+      assert.deepEqual(await session.invoke('window_get_display_mode'),
+                       {error: 'this page may not call the host'});
+      const binary = await session.asyncScript(`
+        window.__VERBIX_HOST__.invokeBinary('window_get_display_mode', {}, new Uint8Array(4))
+          .then(() => done('answered'), (e) => done('rejected'));`);
+      assert.equal(binary, 'rejected');
+    } finally {
+      await other.close();
     }
   });
 });

@@ -154,6 +154,7 @@ export async function openSession(driver, hostArgs = []) {
       script: `const done = arguments[arguments.length - 1]; ${body}`,
       args,
     }),
+    navigate: (to) => w3c('POST', `${url}/url`, {url: to}),
     // Calls a host command from the page: {ok: value} or {error: message}.
     invoke(name, args = {}) {
       return this.asyncScript(
