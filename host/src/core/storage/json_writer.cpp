@@ -1,6 +1,7 @@
 #include "core/storage/json_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
