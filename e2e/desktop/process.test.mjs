@@ -18,11 +18,14 @@ test('a second start brings the first window forward and exits 0', async (t) => 
     await first.stop();
     await home.cleanup();
   });
+  const began = Date.now();
   const [id] = await waitFor(async () => {
     const shown = await hostWindows({visibleOnly: true});
     return shown.length > 0 && shown;
   },
                              {timeoutMs: 15000, what: 'the first window'});
+  // Well before the 10 s watchdog: the page's ready call showed it.
+  assert.ok(Date.now() - began < 8000, `shown after ${Date.now() - began} ms`);
   const hex = '0x' + Number(id).toString(16).padStart(8, '0');
   await run('xdotool', ['windowminimize', '--sync', id]);
   await waitFor(async () => (await hostWindows({visibleOnly: true})).length === 0,
@@ -30,10 +33,10 @@ test('a second start brings the first window forward and exits 0', async (t) => 
 
   // The second process joins the first one's network namespace.
   const nsPid = String(first.child.pid);
-  const began = Date.now();
+  const secondBegan = Date.now();
   const second = await run('nsenter', ['-t', nsPid, '-n', hostBinary], {env: home.env, timeoutMs: 10000});
   assert.equal(second.code, 0, second.stderr);
-  assert.ok(Date.now() - began < 3000, `second start took ${Date.now() - began} ms`);
+  assert.ok(Date.now() - secondBegan < 3000, `second start took ${Date.now() - secondBegan} ms`);
 
   await waitFor(async () => (await hostWindows({visibleOnly: true})).includes(id),
                 {timeoutMs: 5000, what: 'the first window to come back'});

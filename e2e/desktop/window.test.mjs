@@ -1,8 +1,10 @@
 // The main window driven through WebKitWebDriver: the ready handshake, the
 // watchdog, the close guard and the display modes, against the real host.
+import {readdir} from 'node:fs/promises';
+import path from 'node:path';
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
-import {desktopSession, hostWindows, managedHostWindows, pageServer, sleep, waitFor, wmClose}
+import {desktopSession, freshHome, hostWindows, managedHostWindows, pageServer, sleep, waitFor, wmClose}
   from '../lib/desktop.mjs';
 
 // A page that never says it is ready, so the test decides when it is.
@@ -32,7 +34,11 @@ test('the window stays hidden until the page reports ready, then shows', async (
   await withSilentPage(async (session) => {
     await sleep(1500);
     assert.equal(await visible(), false, 'visible before window_mark_ready');
-    assert.deepEqual(await session.invoke('window_mark_ready'), {ok: {ok: true}});
+    // As the UI does it: on the next animation frame, which a hidden page
+    // must still get.
+    assert.deepEqual(await session.asyncScript(`
+      requestAnimationFrame(() => window.__VERBIX_HOST__.invoke('window_mark_ready', {})
+        .then(done, (e) => done(e.message)));`), {ok: true});
     await waitFor(visible, {timeoutMs: 5000, what: 'the window to show'});
     // A second ready call changes nothing and still answers ok.
     assert.deepEqual(await session.invoke('window_mark_ready'), {ok: {ok: true}});
@@ -102,4 +108,23 @@ test('toggling the display mode goes windowed, then back to fullscreen', async (
     await sleep(300);
     assert.equal((await session.invoke('window_get_display_mode')).ok.mode, 'fullscreen');
   });
+});
+
+test('page storage survives a restart in the data folder', async (t) => {
+  const home = await freshHome();
+  t.after(() => home.cleanup());
+  const first = await desktopSession([], {home});
+  try {
+    await first.session.script("localStorage.setItem('verbix-e2e', 'kept'); return true;");
+  } finally {
+    await first.dispose();
+  }
+  const second = await desktopSession([], {home});
+  try {
+    assert.equal(await second.session.script("return localStorage.getItem('verbix-e2e');"), 'kept');
+  } finally {
+    await second.dispose();
+  }
+  const webview = path.join(home.env.XDG_DATA_HOME, 'app.verbix.pos', 'webview');
+  assert.ok((await readdir(webview)).length > 0, `${webview} is empty`);
 });

@@ -173,15 +173,16 @@ export async function openSession(driver, hostArgs = []) {
 }
 
 // Everything one WebDriver test needs, torn down by dispose().
-export async function desktopSession(hostArgs = []) {
-  const home = await freshHome();
+// `home` (from freshHome) is kept when given, so a later session can reuse it.
+export async function desktopSession(hostArgs = [], {home: given} = {}) {
+  const home = given ?? await freshHome();
   const driver = await startDriver(home.env);
   let session;
   try {
     session = await openSession(driver, hostArgs);
   } catch (e) {
     await driver.proc.stop();
-    await home.cleanup();
+    if (!given) await home.cleanup();
     throw e;
   }
   await waitFor(() => session.script('return document.readyState === "complete" && !!window.__VERBIX_HOST__'),
@@ -192,7 +193,7 @@ export async function desktopSession(hostArgs = []) {
     async dispose() {
       await session.close();
       await driver.proc.stop();
-      await home.cleanup();
+      if (!given) await home.cleanup();
     },
   };
 }
