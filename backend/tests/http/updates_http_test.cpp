@@ -36,10 +36,11 @@ class UpdatesHttpTest : public ::testing::Test {
     return BackendProcess(dir / "shop.sqlite", {"--updates", (dir / "updates").string()});
   }
   verbix::test::TempDir dir;
-  std::string installer = std::string(
+  // Binary bytes, NULs included, must arrive unchanged.
+  static constexpr char kInstaller[] =
       "\x7f"
-      "ELF installer bytes\0\1\2",
-      25);
+      "ELF installer bytes\0\1\2";
+  std::string installer = std::string(kInstaller, sizeof kInstaller - 1);
 };
 
 TEST_F(UpdatesHttpTest, BearerIsRequired) {
