@@ -22,6 +22,19 @@ test('the host object on the app origin', async (t) => {
     ['app://localhost', true, 'function', 'function', 'function']);
   });
 
+  await t.test('results keep the key order of the host records', async () => {
+    const keys = await session.asyncScript(`
+      const h = window.__VERBIX_HOST__;
+      Promise.all([h.invoke('window_get_display_mode'), h.invoke('customer_display_monitors')])
+        .then(([mode, monitors]) => done([Object.keys(mode), monitors, Object.keys(monitors[0])]));`);
+    assert.deepEqual(keys[0], ['ok', 'mode', 'fullscreen', 'maximized']);
+    // The one screen of the test display, in physical pixels.
+    assert.equal(keys[1].length, 1);
+    assert.deepEqual(keys[2],
+                     ['id', 'name', 'width', 'height', 'x', 'y', 'scaleFactor', 'primary']);
+    assert.deepEqual([keys[1][0].width, keys[1][0].height, keys[1][0].primary], [1920, 1080, true]);
+  });
+
   await t.test('errors reject with the host message as an Error', async () => {
     assert.deepEqual(await session.invoke('no_such_command'), {error: 'command no_such_command not found'});
     const bad = await session.invoke('window_set_close_permission', {allowed: 'yes'});

@@ -193,6 +193,9 @@ export async function desktopSession(hostArgs = [], {home: given} = {}) {
     async dispose() {
       await session.close();
       await driver.proc.stop();
+      // The next test must not see this host's window.
+      await waitFor(async () => (await managedHostWindows()).length === 0,
+                    {timeoutMs: 10000, what: 'the host window to go away'});
       if (!given) await home.cleanup();
     },
   };

@@ -28,8 +28,10 @@ class ScriptReply {
   void send(const CommandResult& result) {
     if (reply_ == nullptr) return;
     if (result) {
+      // Sent as JSON text and parsed by the page's bridge script: a value
+      // built here loses the key order of objects on its way to the page.
       std::string text = result->dump();
-      GObjectPtr<JSCValue> value(jsc_value_new_from_json(context_.get(), text.c_str()));
+      GObjectPtr<JSCValue> value(jsc_value_new_string(context_.get(), text.c_str()));
       webkit_script_message_reply_return_value(reply_, value.get());
     } else {
       webkit_script_message_reply_return_error_message(reply_, result.error().c_str());

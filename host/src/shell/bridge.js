@@ -12,10 +12,12 @@
   // Every rejection is an Error whose message is the host's text.
   const asError = (e) => new Error(e && typeof e.message === 'string' ? e.message : String(e));
 
+  // The host answers with JSON text, which keeps the key order of its records.
   const post = (message) =>
-    Promise.resolve().then(() => channel.postMessage(message)).catch((e) => {
-      throw asError(e);
-    });
+    Promise.resolve().then(() => channel.postMessage(message)).then(
+        (text) => JSON.parse(text), (e) => {
+          throw asError(e);
+        });
 
   function invoke(name, args) {
     return post({kind: 'invoke', name: String(name), args: args === undefined ? {} : args});
