@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 
+#include "http/cors.h"
 #include "http/responses.h"
 #include "http/url.h"
 #include "log.h"
@@ -34,19 +35,18 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-Request to_request(http::request<http::string_body>&& message) {
+Request to_request(const http::request_header<>& header) {
   Request request;
-  request.method = std::string(message.method_string());
-  SplitTarget target = split_target(view(message.target()));
+  request.method = std::string(view(header.method_string()));
+  SplitTarget target = split_target(view(header.target()));
   request.path = std::string(target.path);
   request.query = parse_query(target.query);
-  for (const auto& field : message) {
+  for (const auto& field : header) {
     std::string name = lower(view(field.name_string()));
-    std::string value(field.value());
+    std::string value(view(field.value()));
     auto [it, inserted] = request.headers.emplace(name, value);
     if (!inserted) it->second += ", " + value;
   }
-  request.body = std::move(message.body());
   return request;
 }
 
@@ -105,7 +105,8 @@ void Session::on_read(beast::error_code ec, std::size_t) {
   http::request<http::string_body> message = parser_->release();
   bool head = message.method() == http::verb::head;
   bool keep_alive = message.keep_alive();
-  Request request = to_request(std::move(message));
+  Request request = to_request(message);
+  request.body = std::move(message.body());
   answer(dispatch(site_, request), head, keep_alive);
 }
 
@@ -113,7 +114,10 @@ void Session::on_read(beast::error_code ec, std::size_t) {
 // sense (too large, malformed); otherwise the connection just ends.
 void Session::answer_error(const beast::error_code& ec) {
   if (ec == http::error::body_limit) {
-    return answer(json_error(413, "Слишком большой запрос", "PAYLOAD_TOO_LARGE"), false, false);
+    Response response = json_error(413, "Слишком большой запрос", "PAYLOAD_TOO_LARGE");
+    // The headers did arrive: a page on another origin must be able to read the refusal.
+    apply_cors(to_request(parser_->get().base()), response);
+    return answer(std::move(response), false, false);
   }
   if (ec == http::error::header_limit) {
     return answer(json_error(431, "Слишком большие заголовки запроса", "HEADERS_TOO_LARGE"), false,

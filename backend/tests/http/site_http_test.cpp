@@ -92,7 +92,8 @@ TEST(BackendHttp, OversizedOrMalformedRequestsGetAnAnswerAndTheServerGoesOn) {
   };
   for (const Case& c : {
            // The declared length alone is refused, before any of the body is read.
-           Case{"POST /api/health HTTP/1.1\r\nHost: x\r\nContent-Length: 34603008\r\n\r\n",
+           Case{"POST /api/health HTTP/1.1\r\nHost: x\r\nOrigin: http://localhost:5173\r\n"
+                "Content-Length: 34603008\r\n\r\n",
                 "HTTP/1.1 413", "PAYLOAD_TOO_LARGE"},
            Case{"GET /api/health HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(20000, 'a') +
                     "\r\n\r\n",
@@ -104,6 +105,11 @@ TEST(BackendHttp, OversizedOrMalformedRequestsGetAnAnswerAndTheServerGoesOn) {
     std::string answer = backend.exchange_raw(c.request);
     EXPECT_TRUE(answer.starts_with(c.status_line)) << answer.substr(0, 200);
     EXPECT_NE(answer.find(std::string("\"code\":\"") + c.code + "\""), std::string::npos) << answer;
+    if (c.request.find("Origin:") != std::string::npos) {
+      EXPECT_NE(answer.find("Access-Control-Allow-Origin: http://localhost:5173"),
+                std::string::npos)
+          << answer;
+    }
   }
   EXPECT_EQ(backend.get("/api/health").status, 200);
 }
@@ -117,6 +123,21 @@ TEST(BackendHttp, ClientsThatAskBeforeSendingABodyGetAGoAhead) {
   EXPECT_TRUE(answer.starts_with("HTTP/1.1 100 Continue\r\n")) << answer;
   EXPECT_NE(answer.find("HTTP/1.1 200 OK"), std::string::npos) << answer;
   EXPECT_TRUE(answer.ends_with("{\"ok\":true}")) << answer;
+}
+
+TEST(BackendHttp, KeptAliveConnectionsServeRequestsInTurn) {
+  verbix::test::TempDir dir;
+  BackendProcess backend(dir / "shop.sqlite");
+  std::string answer = backend.exchange_raw(
+      "GET /api/health HTTP/1.1\r\nHost: x\r\n\r\n"
+      "GET /api/nothing HTTP/1.1\r\nHost: x\r\n\r\n"
+      "GET /api/health/live HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  std::size_t first = answer.find("HTTP/1.1 200 OK");
+  std::size_t second = answer.find("HTTP/1.1 404 Not Found");
+  std::size_t third = answer.find("HTTP/1.1 200 OK", second);
+  EXPECT_LT(first, second) << answer;
+  EXPECT_NE(second, std::string::npos) << answer;
+  EXPECT_NE(third, std::string::npos) << answer;
 }
 
 TEST(BackendStartup, FailuresStopTheProcessWithAReason) {
