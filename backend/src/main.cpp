@@ -22,11 +22,12 @@ using namespace verbix::backend;
 
 namespace {
 
-bool require_folder(const fs::path& folder, const char* flag) {
+// Both folders are read per request, so one that appears later (a UI build
+// still running, an operator not done yet) is picked up without a restart.
+void warn_if_not_folder(const fs::path& folder, const char* flag) {
   std::error_code ec;
-  if (folder.empty() || fs::is_directory(folder, ec)) return true;
-  log_error(std::string(flag) + " " + folder.string() + " is not a folder");
-  return false;
+  if (folder.empty() || fs::is_directory(folder, ec)) return;
+  log_warning(std::string(flag) + " " + folder.string() + " is not a folder (yet)");
 }
 
 std::string authority(const net::ip::address& address, std::uint16_t port) {
@@ -43,10 +44,8 @@ int main(int argc, char** argv) {
     std::cerr << "verbix-backend: " << options.error() << "\n" << kUsage;
     return 2;
   }
-  if (!require_folder(options->ui_dir, "--ui") ||
-      !require_folder(options->updates_dir, "--updates")) {
-    return 2;
-  }
+  warn_if_not_folder(options->ui_dir, "--ui");
+  warn_if_not_folder(options->updates_dir, "--updates");
   boost::system::error_code address_error;
   net::ip::address address = net::ip::make_address(options->listen_host, address_error);
   if (address_error) {

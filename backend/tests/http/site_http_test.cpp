@@ -163,7 +163,6 @@ TEST(BackendStartup, FailuresStopTheProcessWithAReason) {
            Case{{"--db", db, "--seed", "everything"}, 2, "--seed"},
            Case{{"--db", db, "--listen", "127.0.0.1"}, 2, "--listen"},
            Case{{"--db", db, "--listen", "nowhere:80"}, 2, "--listen"},
-           Case{{"--db", db, "--ui", (dir / "no-ui").string()}, 2, "--ui"},
            Case{{"--db", db, "--listen", busy}, 1, "cannot bind"},
            Case{{"--db", (dir / "newer.sqlite").string(), "--listen", "127.0.0.1:0"}, 1, "newer"},
        }) {
@@ -174,6 +173,21 @@ TEST(BackendStartup, FailuresStopTheProcessWithAReason) {
     EXPECT_EQ(result.output.find("listening on"), std::string::npos) << result.output;
   }
   EXPECT_EQ(running.get("/api/health").status, 200);
+}
+
+TEST(BackendStartup, FoldersThatDoNotExistYetAreNotFatal) {
+  verbix::test::TempDir dir;
+  BackendProcess backend(dir / "shop.sqlite",
+                         {"--ui", (dir / "ui").string(), "--updates", (dir / "updates").string()});
+  EXPECT_EQ(backend.get("/sales").status, 404);
+  EXPECT_EQ(backend
+                .get("/api/pos/update/manifest?target=linux&arch=x86_64&currentVersion=1",
+                     {{"Authorization", "Bearer t"}})
+                .status,
+            204);
+  fs::create_directories(dir / "ui");
+  std::ofstream(dir / "ui" / "index.html") << "<!doctype html>";
+  EXPECT_EQ(backend.get("/sales").status, 200);
 }
 
 TEST(BackendHttp, DemoSeedPrintsThePasswordOnceAndStoresOnlyAHash) {
