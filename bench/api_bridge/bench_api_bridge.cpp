@@ -58,6 +58,10 @@ void PairedGets(benchmark::State& state) {
   curl_easy_setopt(h.get(), CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, &collect);
   curl_easy_setopt(h.get(), CURLOPT_WRITEDATA, &body);
+  // The same request as the command sends below.
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> accept(
+      curl_slist_append(nullptr, "accept: application/json"), curl_slist_free_all);
+  curl_easy_setopt(h.get(), CURLOPT_HTTPHEADER, accept.get());
   auto plain = [&] {
     for (int i = 0; i < kRequests; ++i) {
       body.clear();

@@ -52,6 +52,7 @@ HeaderList filter_request_headers(const HeaderList& headers) {
 
 json response_headers(const HeaderList& headers) {
   json out = json::object();
+  out.get_ref<json::object_t&>().reserve(headers.size());
   for (const auto& [name, value] : headers)
     if (is_visible_ascii(value)) out[lower(name)] = value;
   return out;

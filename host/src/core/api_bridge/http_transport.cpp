@@ -67,8 +67,10 @@ Slist header_lines(const OutgoingRequest& request, bool sends_body) {
   for (const auto& [name, value] : request.headers)
     append(value.empty() ? name + ";" : name + ": " + value);  // "name;" sends an empty value
   // libcurl would add these on its own for a body; the page decides its headers.
-  append("Expect:");
-  if (sends_body && !has_header(request.headers, "content-type")) append("Content-Type:");
+  if (sends_body) {
+    append("Expect:");
+    if (!has_header(request.headers, "content-type")) append("Content-Type:");
+  }
   return list;
 }
 
@@ -81,9 +83,10 @@ HttpTransport::HttpTransport() {
     curl_share_setopt(share_.get(), CURLSHOPT_LOCKFUNC, &HttpTransport::lock);
     curl_share_setopt(share_.get(), CURLSHOPT_UNLOCKFUNC, &HttpTransport::unlock);
     curl_share_setopt(share_.get(), CURLSHOPT_USERDATA, this);
-    // Connections themselves stay with each pooled handle: libcurl does not
-    // support sharing its connection cache between threads.
-    curl_share_setopt(share_.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    // TLS sessions are shared so a handle new to a server resumes another's
+    // session. Connections stay with each pooled handle (libcurl does not
+    // support sharing its connection cache between threads), and so do DNS
+    // answers: a shared cache would take a lock on every call for little gain.
     curl_share_setopt(share_.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
   }
 }

@@ -1,7 +1,7 @@
 // One HTTP exchange over libcurl, nothing more: no retries, no redirects
 // followed (the caller checks each hop). Handles are pooled and reused so
-// connections stay open between calls; DNS answers and TLS sessions are shared
-// between the handles. Certificates are always verified against the system
+// connections stay open between calls; TLS sessions are shared between the
+// handles. Certificates are always verified against the system
 // trust store. Safe to call from several threads at once.
 #pragma once
 

@@ -92,6 +92,7 @@ json api_result(const RawResponse& response) {
     if (strcasecmp(name.c_str(), "content-type") == 0) content_type = value;
   // Built key by key: an initializer list would copy the body once more.
   json result = json::object();
+  result.get_ref<json::object_t&>().reserve(5);
   result["ok"] = response.status >= 200 && response.status <= 299;
   result["status"] = response.status;
   result["statusText"] = status_text(response.status);

@@ -170,17 +170,25 @@ std::optional<std::uint16_t> default_port(std::string_view scheme) {
   return std::nullopt;
 }
 
+// "%2e" in either case: an encoded dot.
+bool encoded_dot(std::string_view s) {
+  return s.size() == 3 && s[0] == '%' && s[1] == '2' && (s[2] == 'e' || s[2] == 'E');
+}
 bool single_dot(std::string_view s) {
-  return s == "." || to_lower(s) == "%2e";
+  return s == "." || encoded_dot(s);
 }
 bool double_dot(std::string_view s) {
-  std::string l = to_lower(s);
-  return l == ".." || l == ".%2e" || l == "%2e." || l == "%2e%2e";
+  if (s == "..") return true;
+  if (s.size() == 4)
+    return (s[0] == '.' && encoded_dot(s.substr(1))) ||
+           (encoded_dot(s.substr(0, 3)) && s[3] == '.');
+  return s.size() == 6 && encoded_dot(s.substr(0, 3)) && encoded_dot(s.substr(3));
 }
 
 // Path segments with dot segments resolved; '\\' counts as '/' for http(s).
 std::string parse_path(std::string_view s) {
   std::vector<std::string_view> segments;
+  segments.reserve(8);
   if (!s.empty() && (s[0] == '/' || s[0] == '\\')) s.remove_prefix(1);
   std::size_t start = 0;
   for (;;) {
