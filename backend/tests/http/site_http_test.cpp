@@ -150,6 +150,8 @@ TEST(BackendStartup, FailuresStopTheProcessWithAReason) {
                          " applied_at TEXT); INSERT INTO schema_migrations VALUES (9999, 'x', '')")
                     .has_value());
   }
+  const std::string garbage = "this is not a database, but someone's notes\n";
+  std::ofstream(dir / "notes.txt") << garbage;
   BackendProcess running(dir / "shop.sqlite");
   std::string busy = "127.0.0.1:" + std::to_string(running.port());
   std::string db = (dir / "other.sqlite").string();
@@ -165,6 +167,9 @@ TEST(BackendStartup, FailuresStopTheProcessWithAReason) {
            Case{{"--db", db, "--listen", "nowhere:80"}, 2, "--listen"},
            Case{{"--db", db, "--listen", busy}, 1, "cannot bind"},
            Case{{"--db", (dir / "newer.sqlite").string(), "--listen", "127.0.0.1:0"}, 1, "newer"},
+           Case{{"--db", (dir / "notes.txt").string(), "--listen", "127.0.0.1:0"},
+                1,
+                "not a database"},
        }) {
     SCOPED_TRACE(c.args[2] + " " + c.args[3]);
     ExitResult result = run_backend_to_exit(c.args);
@@ -173,6 +178,8 @@ TEST(BackendStartup, FailuresStopTheProcessWithAReason) {
     EXPECT_EQ(result.output.find("listening on"), std::string::npos) << result.output;
   }
   EXPECT_EQ(running.get("/api/health").status, 200);
+  std::ifstream notes(dir / "notes.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(notes), {}), garbage);
 }
 
 TEST(BackendStartup, FoldersThatDoNotExistYetAreNotFatal) {
