@@ -14,7 +14,7 @@ namespace {
 
 class DispatchTest : public ::testing::Test {
  protected:
-  DispatchTest() : db(*store::Database::open(dir / "shop.sqlite")), services{db, {}, {}} {
+  DispatchTest() : db(store::Database::open(dir / "shop.sqlite").value()), services{db, {}, {}} {
     router.add("POST", "/api/echo",
                [](const Request& request, Services&) { return json_response(request.body_json); });
     router.add("GET", "/api/boom", [](const Request&, Services&) -> Response {

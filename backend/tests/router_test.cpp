@@ -18,7 +18,7 @@ Handler tagged(int tag) {
 
 class RouterTest : public ::testing::Test {
  protected:
-  RouterTest() : db(*store::Database::open(dir / "router.sqlite")), services{db, {}, {}} {
+  RouterTest() : db(store::Database::open(dir / "router.sqlite").value()), services{db, {}, {}} {
     router.add("GET", "/api/orders", tagged(1));
     router.add("POST", "/api/orders", tagged(2));
     router.add("GET", "/api/orders/{id}", tagged(3));
