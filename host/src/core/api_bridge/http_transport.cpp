@@ -144,6 +144,7 @@ std::expected<RawResponse, std::string> HttpTransport::send(const OutgoingReques
   // Declared before the handle, so a dropped handle is cleaned up while they still exist.
   char error[CURL_ERROR_SIZE] = {};
   RawResponse response;
+  response.headers.reserve(8);
   // DELETE without a body is sent without one; the others send an empty body.
   bool sends_body =
       request.method != "GET" && (request.body != nullptr || request.method != "DELETE");

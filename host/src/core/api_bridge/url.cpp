@@ -376,12 +376,12 @@ std::expected<Url, std::string> parse_url(std::string_view text) {
   // Blanks and C0 controls around the URL are ignored; tabs and line breaks anywhere.
   while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
   while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
-  std::string input;
-  if (text.find_first_of("\t\n\r") == std::string_view::npos) {
-    input = text;
-  } else {
+  std::string filtered;  // only needed when there is something to drop
+  std::string_view input = text;
+  if (text.find_first_of("\t\n\r") != std::string_view::npos) {
     for (char c : text)
-      if (c != '\t' && c != '\n' && c != '\r') input += c;
+      if (c != '\t' && c != '\n' && c != '\r') filtered += c;
+    input = filtered;
   }
 
   Url url;
@@ -453,22 +453,50 @@ std::expected<Url, std::string> parse_url(std::string_view text) {
   return url;
 }
 
+namespace {
+
+void append_host_port(std::string& out, const Url& url) {
+  if (url.ipv6) out += '[';
+  out += url.host;
+  if (url.ipv6) out += ']';
+  if (url.port) {
+    char buf[8];
+    out += ':';
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, *url.port).ptr);
+  }
+}
+
+}  // namespace
+
 std::string Url::origin() const {
-  std::string out = scheme + "://" + (ipv6 ? "[" + host + "]" : host);
-  if (port) out += ":" + std::to_string(*port);
+  std::string out;
+  out.reserve(scheme.size() + host.size() + 11);
+  out += scheme;
+  out += "://";
+  append_host_port(out, *this);
   return out;
 }
 
 std::string Url::request_url() const {
-  std::string out = scheme + "://";
+  std::string out;
+  out.reserve(scheme.size() + username.size() + password.size() + host.size() + path.size() +
+              (query ? query->size() : 0) + 16);
+  out += scheme;
+  out += "://";
   if (!username.empty() || !password.empty()) {
     out += username;
-    if (!password.empty()) out += ":" + password;
-    out += "@";
+    if (!password.empty()) {
+      out += ':';
+      out += password;
+    }
+    out += '@';
   }
-  out += origin().substr(scheme.size() + 3);
+  append_host_port(out, *this);
   out += path;
-  if (query) out += "?" + *query;
+  if (query) {
+    out += '?';
+    out += *query;
+  }
   return out;
 }
 
