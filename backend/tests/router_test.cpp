@@ -44,12 +44,26 @@ TEST_F(RouterTest, PicksTheRouteByMethodAndPath) {
   };
   for (const Case& c : {Case{"GET", "/api/orders", 1}, Case{"POST", "/api/orders", 2},
                         Case{"GET", "/api/orders/17", 3}, Case{"PUT", "/api/orders/17/status", 4},
-                        Case{"GET", "/api/orders/lookup", 3}}) {
+                        Case{"GET", "/api/orders/lookup", 5}, Case{"GET", "/api/orders/look", 3}}) {
     SCOPED_TRACE(std::string(c.method) + " " + c.path);
     Router::Match match = router.match(c.method, c.path);
     ASSERT_EQ(match.outcome, Router::Outcome::kFound);
     EXPECT_EQ(run(match), c.route);
   }
+}
+
+TEST_F(RouterTest, LiteralSegmentsWinWhateverTheOrder) {
+  Router reversed;
+  reversed.add("GET", "/api/x/{a}/{b}", tagged(1));
+  reversed.add("GET", "/api/x/{a}/end", tagged(2));
+  reversed.add("GET", "/api/x/start/{b}", tagged(3));
+  Request request;
+  auto route_of = [&](const char* path) {
+    return (*reversed.match("GET", path).handler)(request, services).status;
+  };
+  EXPECT_EQ(route_of("/api/x/1/2"), 1);
+  EXPECT_EQ(route_of("/api/x/1/end"), 2);
+  EXPECT_EQ(route_of("/api/x/start/end"), 3);  // the earlier literal decides
 }
 
 TEST_F(RouterTest, PlaceholdersCaptureDecodedSegments) {

@@ -1,5 +1,6 @@
 #include "http/router.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -34,41 +35,57 @@ void Router::add(std::string method, std::string_view pattern, Handler handler) 
   routes_.push_back(std::move(route));
 }
 
+// Where two patterns match the same path, the one with a literal segment at the
+// first place they differ wins ("/products/lookup" over "/products/{id}"),
+// whatever the order they were added in.
+bool Router::more_specific(const Route& a, const Route& b) {
+  for (std::size_t i = 0; i < a.segments.size(); ++i) {
+    if (a.segments[i].is_param != b.segments[i].is_param) return !a.segments[i].is_param;
+  }
+  return false;
+}
+
 Router::Match Router::match(std::string_view method, std::string_view path) const {
   std::vector<std::optional<std::string>> decoded;
   for (std::string_view part : split_path(path)) decoded.push_back(percent_decode(part));
 
-  Match result;
+  const Route* best = nullptr;
+  std::vector<std::string_view> other_methods;
   for (const Route& route : routes_) {
     if (route.segments.size() != decoded.size()) continue;
-    std::map<std::string, std::string> params;
     bool matches = true;
     for (std::size_t i = 0; i < decoded.size() && matches; ++i) {
-      const Segment& segment = route.segments[i];
       // A segment that does not decode matches nothing, not even a placeholder.
-      if (!decoded[i]) {
+      if (!decoded[i])
         matches = false;
-      } else if (segment.is_param) {
-        if (decoded[i]->empty())
-          matches = false;
-        else
-          params[segment.text] = *decoded[i];
-      } else {
-        matches = segment.text == *decoded[i];
-      }
+      else if (route.segments[i].is_param)
+        matches = !decoded[i]->empty();
+      else
+        matches = route.segments[i].text == *decoded[i];
     }
     if (!matches) continue;
-    if (route.method == method) {
-      result.outcome = Outcome::kFound;
-      result.handler = &route.handler;
-      result.params = std::move(params);
-      result.allow.clear();
-      return result;
+    if (route.method != method) {
+      if (std::find(other_methods.begin(), other_methods.end(), route.method) ==
+          other_methods.end()) {
+        other_methods.push_back(route.method);
+      }
+    } else if (!best || more_specific(route, *best)) {
+      best = &route;
     }
+  }
+
+  Match result;
+  if (best) {
+    result.outcome = Outcome::kFound;
+    result.handler = &best->handler;
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+      if (best->segments[i].is_param) result.params[best->segments[i].text] = *decoded[i];
+    }
+  } else if (!other_methods.empty()) {
     result.outcome = Outcome::kMethodNotAllowed;
-    if (result.allow.find(route.method) == std::string::npos) {
+    for (std::string_view other : other_methods) {
       if (!result.allow.empty()) result.allow += ", ";
-      result.allow += route.method;
+      result.allow += other;
     }
   }
   return result;

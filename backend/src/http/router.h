@@ -1,5 +1,6 @@
 // The route table: method + path pattern → plain handler function. Patterns are
-// literal segments with simple `{name}` placeholders ("/api/orders/{id}/status").
+// literal segments with simple `{name}` placeholders ("/api/orders/{id}/status");
+// a literal segment beats a placeholder.
 #pragma once
 
 #include <functional>
@@ -39,6 +40,7 @@ class Router {
     std::vector<Segment> segments;
     Handler handler;
   };
+  static bool more_specific(const Route& a, const Route& b);
   std::vector<Route> routes_;
 };
 
