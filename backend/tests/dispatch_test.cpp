@@ -59,6 +59,10 @@ TEST_F(DispatchTest, ErrorsAreJsonWithACode) {
                 "Некорректный JSON в теле запроса"},
            Case{"POST", "/api/echo", "not json", 400, "BAD_JSON",
                 "Некорректный JSON в теле запроса"},
+           Case{"POST", "/api/echo", "[1, 2]", 400, "BAD_JSON",
+                "Тело запроса должно быть JSON-объектом"},
+           Case{"POST", "/api/echo", "\"text\"", 400, "BAD_JSON",
+                "Тело запроса должно быть JSON-объектом"},
            Case{"GET", "/api/boom", "", 500, "INTERNAL", "Внутренняя ошибка сервера"},
        }) {
     SCOPED_TRACE(std::string(c.method) + " " + c.path + " " + c.body);

@@ -16,10 +16,14 @@ Response dispatch_routed(const Site& site, Request& request) {
   if (match.outcome == Router::Outcome::kNotFound) return not_found();
   if (match.outcome == Router::Outcome::kMethodNotAllowed) return method_not_allowed(match.allow);
 
-  // The whole API speaks JSON, so any body that is not JSON is refused up front.
+  // The whole API speaks JSON objects, so any other body is refused up front.
   if (!request.body.empty()) {
     request.body_json = json::parse(request.body, nullptr, false);
     if (request.body_json.is_discarded()) return bad_json();
+    // Handlers read named fields; an array or a bare value is refused here once.
+    if (!request.body_json.is_object()) {
+      return json_error(400, "Тело запроса должно быть JSON-объектом", "BAD_JSON");
+    }
   }
   request.params = std::move(match.params);
   try {

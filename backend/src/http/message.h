@@ -22,7 +22,7 @@ struct Request {
   std::map<std::string, std::string> headers;  // names lower-cased
   std::map<std::string, std::string> params;   // `{name}` segments of the matched route, decoded
   std::string body;
-  json body_json = json::object();  // the parsed body; an empty object when there was none
+  json body_json = json::object();  // the parsed body, always an object (empty without a body)
 
   // Value of a header (name in lower case), or an empty string.
   const std::string& header(const std::string& name) const;
