@@ -26,8 +26,8 @@ TEST(AttemptPolicy, RetryableStatusesExactly) {
 }
 
 TEST(Backoff, KnownValues) {
-  // Worked out by hand from the formula: u = ((n-1 + s*6364136223846793005) mod 2^64 >> 33 % 1000)
-  // / 1000.
+  // Reference values computed separately from the formula
+  // u = (((n-1 + s*6364136223846793005) mod 2^64) >> 33) % 1000 / 1000.
   EXPECT_EQ(backoff_delay(2, 0), milliseconds(60));
   EXPECT_EQ(backoff_delay(3, 0), milliseconds(120));
   EXPECT_EQ(backoff_delay(2, 123456789), milliseconds(138));
