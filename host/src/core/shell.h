@@ -42,8 +42,11 @@ class Window {
   virtual std::optional<bool> is_fullscreen() = 0;
   virtual std::optional<bool> is_maximized() = 0;
   virtual std::optional<bool> is_visible() = 0;
-  // Asks the window to close; the close guard still applies.
+  // Asks the window to close, as a user would; the close guard still applies.
   virtual bool close() = 0;
+  // Closes the window at once, without the close guard: for windows the host
+  // itself manages (the customer display), never for a user's close.
+  virtual bool destroy() = 0;
   virtual bool set_position(std::int32_t x, std::int32_t y) = 0;
   virtual bool set_size(std::uint32_t width, std::uint32_t height) = 0;
   // The monitor the window is on now, or nullopt when unknown.

@@ -179,6 +179,14 @@ bool WebviewWindow::close() {
   });
 }
 
+bool WebviewWindow::destroy() {
+  return call_on_main([this] {
+    if (window_ == nullptr) return false;
+    gtk_widget_destroy(GTK_WIDGET(window_));
+    return true;
+  });
+}
+
 double WebviewWindow::scale_at(std::int32_t x, std::int32_t y) const {
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr) return 1.0;

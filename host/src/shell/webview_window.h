@@ -33,6 +33,7 @@ class WebviewWindow : public Window {
   std::optional<bool> is_maximized() override;
   std::optional<bool> is_visible() override;
   bool close() override;
+  bool destroy() override;
   bool set_position(std::int32_t x, std::int32_t y) override;
   bool set_size(std::uint32_t width, std::uint32_t height) override;
   std::optional<MonitorInfo> current_monitor() override;

@@ -27,6 +27,7 @@ class FakeWindow : public Window {
   std::optional<bool> is_maximized() override { return maximized; }
   std::optional<bool> is_visible() override { return visible; }
   bool close() override { return log("close"), closed = true; }
+  bool destroy() override { return log("destroy"), closed = true; }
   bool set_position(std::int32_t nx, std::int32_t ny) override {
     return log("position"), x = nx, y = ny, true;
   }

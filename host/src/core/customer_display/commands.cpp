@@ -43,7 +43,7 @@ CommandResult status(const ArgReader& args, CommandContext& ctx) {
   const DisplayMonitor* target = choose_target(list, input);
   auto window = ctx.shell->find_window(kWindowLabel);
   if (target == nullptr) {
-    if (window) window->close();
+    if (window) window->destroy();
     return json{{"open", false}, {"monitorAvailable", false}};
   }
   if (!window) return json{{"open", false}, {"monitorAvailable", true}};
@@ -51,7 +51,7 @@ CommandResult status(const ArgReader& args, CommandContext& ctx) {
   if (now_on && monitor_id(*now_on) == target->id)
     return json{{"open", true}, {"monitorAvailable", true}};
   // Dragged elsewhere or its monitor is unknown: the page's next open puts it back.
-  window->close();
+  window->destroy();
   return json{{"open", false}, {"monitorAvailable", true}};
 }
 
@@ -66,7 +66,7 @@ CommandResult open(const ArgReader& args, CommandContext& ctx) {
 
   auto window = ctx.shell->find_window(kWindowLabel);
   if (window && input.test_mode) {
-    window->close();
+    window->destroy();
     window = ctx.shell->find_window(kWindowLabel);
   }
   if (!window) {
@@ -91,9 +91,11 @@ CommandResult open(const ArgReader& args, CommandContext& ctx) {
   return json{{"ok", true}, {"monitor", to_json(*target)}};
 }
 
+// The display window is the host's own: closing it is never vetoed by the
+// close guard, which is there for a user's close of the till.
 CommandResult close(const ArgReader&, CommandContext& ctx) {
   if (ctx.shell != nullptr)
-    if (auto w = ctx.shell->find_window(kWindowLabel)) w->close();
+    if (auto w = ctx.shell->find_window(kWindowLabel)) w->destroy();
   return json{{"ok", true}};
 }
 
