@@ -13,23 +13,15 @@
 #include "core/device_identity/identity.h"
 #include "core/storage/document_store.h"
 #include "support/temp_dir.h"
+#include "support/files.h"
 
 namespace verbix {
 namespace {
 
+using test::slurp;
+using test::put;
+
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void put(const fs::path& p, std::string_view text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
 
 ino_t inode(const fs::path& p) {
   struct stat st {};

@@ -10,26 +10,18 @@
 #include "core/storage/sealer.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
+#include "support/files.h"
 
 namespace verbix {
 namespace {
+
+using test::slurp;
+using test::put;
 
 namespace fs = std::filesystem;
 
 const std::string kInvalidKey = "invalid stored network anchor key";
 const std::string kInvalidChallenge = "invalid network anchor challenge";
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void put(const fs::path& p, std::string_view bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
 
 std::string from_hex(std::string_view hex) {
   std::string out;

@@ -8,25 +8,17 @@
 #include "core/storage/document_store.h"
 #include "core/storage/sealer.h"
 #include "support/temp_dir.h"
+#include "support/files.h"
 
 namespace verbix {
 namespace {
 
+using test::slurp;
+using test::put;
+
 namespace fs = std::filesystem;
 
 const std::string kFail = "файловая операция не удалась: ";
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void put(const fs::path& p, std::string_view text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
 
 bool starts_with(const std::string& s, const std::string& prefix) {
   return s.compare(0, prefix.size(), prefix) == 0;

@@ -7,17 +7,10 @@
 #include <stdexcept>
 
 #include "support/child_process.h"
+#include "support/files.h"
 
 namespace verbix::test {
 namespace {
-
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void run_minisign(const std::vector<std::string>& args) {
   std::vector<std::string> argv{"minisign"};
   argv.insert(argv.end(), args.begin(), args.end());

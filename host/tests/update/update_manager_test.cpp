@@ -16,9 +16,13 @@
 #include "support/temp_dir.h"
 #include "update/minisign_keys.h"
 #include "update/paced_server.h"
+#include "support/files.h"
 
 namespace verbix::update {
 namespace {
+
+using test::slurp;
+using test::put;
 
 namespace fs = std::filesystem;
 using test::HttpRequest;
@@ -27,18 +31,6 @@ using test::HttpResponse;
 constexpr const char* kManifestPath = "/api/pos/update/manifest";
 constexpr const char* kDownloadPath = "/api/pos/update/download/verbix-pos-1.1.58";
 const std::string kFound(message::kFound), kNone(message::kNone), kBusy(message::kBusy);
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void put(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
 
 struct UpdateFlow : ::testing::Test {
   static inline test::MinisignKeys* keys = nullptr;

@@ -1,0 +1,15 @@
+// Whole-file reads and writes for test fixtures.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace verbix::test {
+
+// The file's bytes; empty when it cannot be read.
+std::string slurp(const std::filesystem::path& p);
+// Writes the bytes, creating parent folders.
+void put(const std::filesystem::path& p, std::string_view bytes);
+
+}  // namespace verbix::test
