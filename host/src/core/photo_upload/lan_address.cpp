@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "core/photo_upload/text.h"
-#include "core/photo_upload/unique_fd.h"
+#include "core/unique_fd.h"
 
 namespace verbix::photo_upload {
 

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "core/photo_upload/session_store.h"
-#include "core/photo_upload/unique_fd.h"
+#include "core/unique_fd.h"
 
 namespace verbix::photo_upload {
 

@@ -1,4 +1,5 @@
 #include "core/printing/fallback_transport.h"
+#include "core/unique_fd.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,20 +12,6 @@
 namespace verbix::printing {
 namespace {
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
@@ -64,7 +51,7 @@ std::expected<std::filesystem::path, std::string> write_new_file(
   for (unsigned n = 0;; ++n) {
     const auto path = dir / (n == 0 ? stem + ".bin" : stem + "-" + std::to_string(n) + ".bin");
     // O_EXCL: two jobs in the same millisecond each get their own file.
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (fd.get() < 0) {
       if (errno == EEXIST && n < 10000) continue;
       return std::unexpected(std::string(std::strerror(errno)));
@@ -95,7 +82,7 @@ std::optional<PrintOutcome> FallbackTransport::deliver(const PrintJob& job,
   const std::string note = "Не напечатано: " + error + "\n";
   auto txt = *bin;
   txt.replace_extension(".txt");
-  Fd fd(::open(txt.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  UniqueFd fd(::open(txt.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (fd.get() >= 0)
     write_all(fd.get(), reinterpret_cast<const std::uint8_t*>(note.data()), note.size());
   outcome.fallback_path = bin->string();

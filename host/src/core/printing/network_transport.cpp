@@ -1,4 +1,5 @@
 #include "core/printing/network_transport.h"
+#include "core/unique_fd.h"
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -18,19 +19,6 @@ struct AddrInfoFree {
   void operator()(addrinfo* a) const { ::freeaddrinfo(a); }
 };
 
-class Socket {
- public:
-  explicit Socket(int fd) : fd_(fd) {}
-  ~Socket() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::string errno_text(int err) {
   return std::strerror(err);
@@ -52,7 +40,7 @@ std::expected<void, std::string> send_over_tcp(const std::string& host, std::uin
   if (list == nullptr) return std::unexpected(std::string("адрес не разрешается"));
   const addrinfo& a = *list;
 
-  Socket sock(::socket(a.ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  UniqueFd sock(::socket(a.ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (sock.get() < 0) return std::unexpected(errno_text(errno));
   if (::connect(sock.get(), a.ai_addr, a.ai_addrlen) != 0) {
     if (errno != EINPROGRESS) return std::unexpected(errno_text(errno));

@@ -1,4 +1,5 @@
 #include "core/storage/file_ops.h"
+#include "core/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,34 +22,13 @@ void reached(WriteStep step) {
   if (auto hook = g_step_hook.load(std::memory_order_relaxed)) hook(step);
 }
 
-// Closes the descriptor it owns; close errors matter only where checked by hand.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now and reports the result (a delayed write error can surface here).
-  int close() {
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
 
- private:
-  int fd_;
-};
-
-Fd open_fd(const std::filesystem::path& path, int flags, mode_t mode = 0) {
+UniqueFd open_fd(const std::filesystem::path& path, int flags, mode_t mode = 0) {
   int fd;
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
-  return Fd(fd);
+  return UniqueFd(fd);
 }
 
 std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
@@ -87,7 +67,7 @@ std::string system_text(int error) {
 }
 
 std::expected<std::string, ReadFailure> read_file(const std::filesystem::path& path) {
-  Fd fd = open_fd(path, O_RDONLY);
+  UniqueFd fd = open_fd(path, O_RDONLY);
   if (!fd.valid()) return std::unexpected(ReadFailure{errno, system_text(errno)});
   struct stat st {};
   std::string out;
@@ -106,20 +86,20 @@ std::expected<std::string, ReadFailure> read_file(const std::filesystem::path& p
 }
 
 std::expected<void, std::string> sync_file(const std::filesystem::path& path) {
-  Fd fd = open_fd(path, O_RDONLY);
+  UniqueFd fd = open_fd(path, O_RDONLY);
   if (!fd.valid()) return std::unexpected(system_text(errno));
   return sync_fd(fd.get());
 }
 
 std::expected<void, std::string> sync_folder(const std::filesystem::path& folder) {
-  Fd fd = open_fd(folder.empty() ? std::filesystem::path(".") : folder, O_RDONLY | O_DIRECTORY);
+  UniqueFd fd = open_fd(folder.empty() ? std::filesystem::path(".") : folder, O_RDONLY | O_DIRECTORY);
   if (!fd.valid()) return std::unexpected(system_text(errno));
   return sync_fd(fd.get());
 }
 
 std::expected<void, std::string> write_new_file(const std::filesystem::path& path,
                                                 std::string_view bytes, unsigned mode) {
-  Fd fd = open_fd(path, O_WRONLY | O_CREAT | O_EXCL, static_cast<mode_t>(mode));
+  UniqueFd fd = open_fd(path, O_WRONLY | O_CREAT | O_EXCL, static_cast<mode_t>(mode));
   if (!fd.valid()) return std::unexpected(system_text(errno));
   auto r = write_all(fd.get(), bytes);
   if (r) r = sync_fd(fd.get());
@@ -166,7 +146,7 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& path,
   const std::filesystem::path tmp = temp_path(path);
   const std::filesystem::path bak = backup_path(path);
   {
-    Fd fd = open_fd(tmp, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    UniqueFd fd = open_fd(tmp, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (!fd.valid()) return std::unexpected(system_text(errno));
     reached(WriteStep::kTempOpened);
     off_t written = 0, queued = 0;

@@ -1,11 +1,11 @@
-// Owns one file descriptor (a socket here) and closes it once.
+// Owns one file descriptor (file or socket) and closes it once.
 #pragma once
 
 #include <unistd.h>
 
 #include <utility>
 
-namespace verbix::photo_upload {
+namespace verbix {
 
 class UniqueFd {
  public:
@@ -21,14 +21,18 @@ class UniqueFd {
   ~UniqueFd() { reset(); }
 
   int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
+  bool valid() const { return fd_ >= 0; }
+  explicit operator bool() const { return valid(); }
   void reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
   }
+  int release() { return std::exchange(fd_, -1); }
+  // Closes now and reports the result: a delayed write error can surface here.
+  int close() { return ::close(release()); }
 
  private:
   int fd_ = -1;
 };
 
-}  // namespace verbix::photo_upload
+}  // namespace verbix
