@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/photo_upload/unique_fd.h"
+#include "core/unique_fd.h"
 
 namespace verbix::photo_upload::test {
 

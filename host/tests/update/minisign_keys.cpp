@@ -11,6 +11,7 @@
 
 namespace verbix::test {
 namespace {
+
 void run_minisign(const std::vector<std::string>& args) {
   std::vector<std::string> argv{"minisign"};
   argv.insert(argv.end(), args.begin(), args.end());
