@@ -6,6 +6,7 @@
 #include "core/window/commands.h"
 #include "shell/bridge.h"
 #include "shell/main_thread.h"
+#include "shell/window_icon.h"
 
 namespace verbix::shell {
 
@@ -98,6 +99,7 @@ std::shared_ptr<WebviewWindow> GtkShell::open_window(const std::string& label,
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), title.c_str());
+  apply_window_icon(GTK_WINDOW(window));
   gtk_window_set_default_size(GTK_WINDOW(window), width, height);
   paint_background(window);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
