@@ -13,6 +13,7 @@
 #include "core/device_identity/identity.h"
 #include "core/storage/document_store.h"
 #include "support/temp_dir.h"
+#include "support/command_harness.h"
 #include "support/files.h"
 
 namespace verbix {
@@ -50,13 +51,7 @@ class ScopedEnv {
 
 const std::regex kUuidV4("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
 
-struct DeviceIdentityCommand : ::testing::Test {
-  test::TempDir home;
-  CommandTable table;
-  ManagedState state;
-  CommandContext ctx{.data_dir = home / "share/app.verbix.pos",
-                     .config_dir = home / "config/app.verbix.pos",
-                     .state = &state};
+struct DeviceIdentityCommand : ::testing::Test, test::CommandHarness {
   fs::path file = ctx.data_dir / "device-identity.json";
 
   void SetUp() override { device_identity::register_commands(table); }

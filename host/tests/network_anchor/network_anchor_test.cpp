@@ -10,6 +10,7 @@
 #include "core/storage/sealer.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
+#include "support/command_harness.h"
 #include "support/files.h"
 
 namespace verbix {
@@ -73,13 +74,7 @@ std::string message_for(const json& c) {
   return m;
 }
 
-struct NetworkAnchor : ::testing::Test {
-  test::TempDir home;
-  CommandTable table;
-  ManagedState state;
-  CommandContext ctx{.data_dir = home / "share/app.verbix.pos",
-                     .config_dir = home / "config/app.verbix.pos",
-                     .state = &state};
+struct NetworkAnchor : ::testing::Test, test::CommandHarness {
   fs::path key_file = ctx.data_dir / "network-anchor-ed25519.key";
 
   void SetUp() override { network_anchor::register_commands(table); }

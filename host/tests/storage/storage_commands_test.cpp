@@ -8,6 +8,7 @@
 #include "core/storage/document_store.h"
 #include "core/storage/sealer.h"
 #include "support/temp_dir.h"
+#include "support/command_harness.h"
 #include "support/files.h"
 
 namespace verbix {
@@ -24,18 +25,9 @@ bool starts_with(const std::string& s, const std::string& prefix) {
   return s.compare(0, prefix.size(), prefix) == 0;
 }
 
-struct StorageCommands : ::testing::Test {
-  test::TempDir home;
-  CommandTable table;
-  ManagedState state;
-  CommandContext ctx{.data_dir = home / "share/app.verbix.pos",
-                     .config_dir = home / "config/app.verbix.pos",
-                     .state = &state};
+struct StorageCommands : ::testing::Test, test::CommandHarness {
 
   void SetUp() override { storage::register_commands(table); }
-  CommandResult call(std::string_view name, const json& args = json::object()) {
-    return table.invoke(name, args, ctx);
-  }
   fs::path file(std::string_view name) const { return ctx.data_dir / name; }
   json path_of(std::string_view name) const { return json{{"path", file(name).string()}}; }
 };
