@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -90,7 +91,12 @@ int main(int argc, char** argv) {
   verbix::CommandContext ctx{
       .data_dir = dir / "data", .config_dir = dir / "config", .state = &state};
 
-  std::vector<double> bare, command, command_cpu, serialise, replace;
+  // What the page sends over its binary path: the document as JSON text.
+  const std::span<const std::uint8_t> text(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                           bytes.size());
+  const json no_args = json::object();
+
+  std::vector<double> bare, command, command_cpu, serialise, replace, from_page;
   for (int i = 0; i < runs + 2; ++i) {
     auto t0 = Clock::now();
     bare_write(dir / "bare.json", bytes);
@@ -109,23 +115,31 @@ int main(int argc, char** argv) {
     if (!verbix::storage::write_document(dir / "replace.json", std::string_view(bytes)))
       std::abort();
     auto t4 = Clock::now();
+    ctx.attachment = text;
+    if (!table.invoke("offline_data_write", no_args, ctx)) std::abort();
+    ctx.attachment = {};
+    auto t5 = Clock::now();
     if (i < 2) continue;  // warm-up: first file creation and page cache
     bare.push_back(ms(t1 - t0));
     command.push_back(ms(t2 - t1));
     command_cpu.push_back(c1 - c0);
     serialise.push_back(ms(t3 - t2));
     replace.push_back(ms(t4 - t3));
+    from_page.push_back(ms(t5 - t4));
   }
   std::filesystem::remove_all(dir);
 
-  const double b = median(bare), c = median(command);
+  const double b = median(bare), c = median(command), p = median(from_page);
   std::printf("document: %.2f MiB of compact JSON, %d runs each\n", bytes.size() / 1048576.0, runs);
   std::printf("bare write + fsync:          median %8.2f ms\n", b);
   std::printf("offline_data_write (table):  median %8.2f ms (%.2f ms of it on the CPU)\n", c,
               median(command_cpu));
   std::printf("  of which: serialising alone    %8.2f ms, replace of ready bytes %8.2f ms\n",
               median(serialise), median(replace));
-  std::printf("ratio: %.2fx (target: at most 1.30x the bare write)\n", c / b);
+  std::printf("offline_data_write (text from the page): median %8.2f ms\n", p);
+  std::printf("ratio, document as text from the page: %.2fx (target: at most 1.30x the bare write) %s\n",
+              p / b, p / b <= 1.30 ? "MET" : "NOT MET");
+  std::printf("ratio, document as a JSON tree (headless and small callers): %.2fx\n", c / b);
   std::printf("file replace alone (tmp, sync, backup, rename, folder sync): %.2fx the bare write\n",
               median(replace) / b);
   return 0;

@@ -54,6 +54,32 @@ TEST_F(StorageCommands, OfflineDataIsStoredAsCompactJsonAndReadBack) {
   EXPECT_FALSE(fs::exists(file("offline-data.json.bak")));
 }
 
+// The page's binary path: the document arrives as JSON text beside the arguments.
+TEST_F(StorageCommands, OfflineDataSentAsTextIsWrittenAsItCameOnceItIsJson) {
+  auto send = [&](std::string_view text) {
+    ctx.attachment = {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+    auto r = call("offline_data_write");
+    ctx.attachment = {};
+    return r;
+  };
+  const std::string good = R"({"products":[{"id":"7","name":"Роза"}],"queue":[]})";
+  EXPECT_EQ(send(good).value(), path_of("offline-data.json"));
+  EXPECT_EQ(slurp(file("offline-data.json")), good);
+  EXPECT_EQ(call("offline_data_read").value(), json::parse(good));
+
+  // Anything that is not one JSON value leaves the stored document untouched.
+  for (std::string_view bad : {std::string_view(R"({"products":[)"), std::string_view("{} {}"),
+                               std::string_view("\"\xff\""), std::string_view("undefined")}) {
+    auto r = send(bad);
+    ASSERT_FALSE(r.has_value()) << bad;
+    EXPECT_EQ(r.error(),
+              "invalid args for command offline_data_write: the attached document is not valid "
+              "JSON");
+    EXPECT_EQ(slurp(file("offline-data.json")), good);
+    EXPECT_FALSE(fs::exists(file("offline-data.json.tmp")));
+  }
+}
+
 TEST_F(StorageCommands, BlankFilesReadAsNull) {
   for (const char* text : {"", "   ", " \n\t\r\n "}) {
     put(file("offline-data.json"), text);

@@ -25,6 +25,18 @@ CommandResult offline_data_read(const ArgReader&, CommandContext& ctx) {
 }
 
 CommandResult offline_data_write(const ArgReader& args, CommandContext& ctx) {
+  // The page sends the document as JSON text beside the arguments: written as it
+  // came, with no tree built and turned back into text on the way.
+  if (!args.has("value") && !ctx.attachment.empty()) {
+    std::string_view text(reinterpret_cast<const char*>(ctx.attachment.data()),
+                          ctx.attachment.size());
+    VERBIX_TRY(auto file, data_file(ctx.data_dir, kOfflineDataFile));
+    VERBIX_TRY(auto written,
+               write_json_text(file, text,
+                               "invalid args for command " + std::string(args.command()) +
+                                   ": the attached document is not valid JSON"));
+    return storage_path(written);
+  }
   VERBIX_TRY(const json* value, value_arg(args));
   VERBIX_TRY(auto file, data_file(ctx.data_dir, kOfflineDataFile));
   VERBIX_TRY(auto written, write_document(file, *value));

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/storage/file_ops.h"
+#include "core/storage/json_check.h"
 #include "core/storage/json_writer.h"
 
 namespace verbix::storage {
@@ -109,6 +110,18 @@ std::expected<std::filesystem::path, std::string> write_document(const std::file
   auto r = replace_file(
       path, [&value](const ChunkWriter& write) { return write_compact_json(value, write); });
   if (!r) return std::unexpected(file_error(r.error()));
+  return path;
+}
+
+std::expected<std::filesystem::path, std::string> write_json_text(
+    const std::filesystem::path& path, std::string_view text, std::string_view invalid_message) {
+  bool invalid = false;
+  auto r = replace_file(path, text, [&]() -> std::expected<void, std::string> {
+    if (is_json_text(text)) return {};
+    invalid = true;
+    return std::unexpected(std::string(invalid_message));
+  });
+  if (!r) return std::unexpected(invalid ? r.error() : file_error(r.error()));
   return path;
 }
 

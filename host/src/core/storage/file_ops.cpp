@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <system_error>
 
 namespace verbix::storage {
@@ -127,12 +128,34 @@ std::expected<void, std::string> restore_backup(const std::filesystem::path& pat
 }
 
 std::expected<void, std::string> replace_file(const std::filesystem::path& path,
-                                              std::string_view bytes) {
-  return replace_file(path, [bytes](const ChunkWriter& write) { return write(bytes); });
+                                              std::string_view bytes, const ContentCheck& check) {
+  return replace_file(
+      path, [bytes](const ChunkWriter& write) { return write(bytes); }, check);
 }
 
+namespace {
+
+// Runs the check beside the caller; inline when no thread can be had.
+std::future<std::expected<void, std::string>> start_check(const ContentCheck& check) {
+  try {
+    return std::async(std::launch::async, check);
+  } catch (const std::system_error&) {
+    std::promise<std::expected<void, std::string>> done;
+    done.set_value(check());
+    return done.get_future();
+  }
+}
+
+}  // namespace
+
 std::expected<void, std::string> replace_file(const std::filesystem::path& path,
-                                              const ContentProducer& produce) {
+                                              const ContentProducer& produce,
+                                              const ContentCheck& check) {
+  // The check runs on its own from the start, so it costs next to nothing
+  // while the bytes are written and the disk catches up with the sync.
+  std::future<std::expected<void, std::string>> checked;
+  if (check) checked = start_check(check);
+
   const std::filesystem::path folder = path.parent_path();
   std::error_code ec;
   if (!folder.empty()) std::filesystem::create_directories(folder, ec);
@@ -173,7 +196,15 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& path,
     if (auto r = produce(write); !r) return r;
     if (first) reached(WriteStep::kTempHalfWritten);
     reached(WriteStep::kTempWritten);
-    if (auto r = sync_fd(fd.get()); !r) return r;
+    auto synced = sync_fd(fd.get());
+    if (checked.valid()) {
+      if (auto ok = checked.get(); !ok) {
+        fd.reset();
+        ::unlink(tmp.c_str());
+        return ok;
+      }
+    }
+    if (!synced) return synced;
     reached(WriteStep::kTempSynced);
     if (fd.close() != 0) return std::unexpected(system_text(errno));
     reached(WriteStep::kTempClosed);

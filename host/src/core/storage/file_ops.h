@@ -40,11 +40,17 @@ std::filesystem::path temp_path(const std::filesystem::path& path);
 // absent backup is not an error.
 std::expected<void, std::string> restore_backup(const std::filesystem::path& path);
 
+// A check of the new content that runs on its own thread while the temporary
+// file is synced; when it fails, the temporary file is dropped, the current
+// file stays as it was, and its message is returned as it stands.
+using ContentCheck = std::function<std::expected<void, std::string>()>;
+
 // Replaces `path` with `bytes` by way of `<path>.tmp` (written, synced, closed),
 // `<path>.bak` (the old content while the rename happens) and one rename; the
 // folder is synced at the end. The parent folder is created when missing.
 std::expected<void, std::string> replace_file(const std::filesystem::path& path,
-                                              std::string_view bytes);
+                                              std::string_view bytes,
+                                              const ContentCheck& check = {});
 
 // The same, with the content produced piece by piece: the producer hands each
 // piece to the writer it is given. Pieces already written start going to the
@@ -53,7 +59,8 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& path,
 using ChunkWriter = std::function<std::expected<void, std::string>(std::string_view)>;
 using ContentProducer = std::function<std::expected<void, std::string>(const ChunkWriter&)>;
 std::expected<void, std::string> replace_file(const std::filesystem::path& path,
-                                              const ContentProducer& produce);
+                                              const ContentProducer& produce,
+                                              const ContentCheck& check = {});
 
 // The points of replace_file, in order, for crash tests that stop a child
 // process at each one.

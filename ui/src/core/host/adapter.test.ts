@@ -33,7 +33,6 @@ const cases: Case[] = [
   ['getNetworkAnchorIdentity', (a) => a.getNetworkAnchorIdentity(), 'network_anchor_identity', {}],
   ['signNetworkAnchorChallenge', (a) => a.signNetworkAnchorChallenge(challenge), 'network_anchor_sign', { input: challenge }],
   ['readOfflineData', (a) => a.readOfflineData(), 'offline_data_read', {}],
-  ['writeOfflineData', (a) => a.writeOfflineData({ queue: [] }), 'offline_data_write', { value: { queue: [] } }],
   ['readPosSession', (a) => a.readPosSession(), 'pos_session_read', {}],
   ['writePosSession', (a) => a.writePosSession(session), 'pos_session_write', { value: session }],
   // null forgets the session, and must still travel under the key.
@@ -71,6 +70,18 @@ describe('host adapter commands', () => {
 });
 
 const printed: PrintOutcome = { ok: true, method: 'network', bytes: 120 };
+
+describe('host adapter offline data', () => {
+  it('sends the document as JSON text over the binary path', async () => {
+    const stored = { path: '/data/offline-data.json' };
+    const { adapter, calls } = adapterWith(() => stored);
+    const doc = { queue: [{ clientSaleId: 'sale-1', total: 15000 }], note: 'Роза' };
+    await expect(adapter.writeOfflineData(doc)).resolves.toEqual(stored);
+    expect(calls).toHaveLength(1);
+    expect(calls[0]).toMatchObject({ name: 'offline_data_write', args: {} });
+    expect(JSON.parse(new TextDecoder().decode(calls[0]?.bytes))).toEqual(doc);
+  });
+});
 
 describe('host adapter printing', () => {
   it('raster entries send the pixels over the binary path beside the input', async () => {

@@ -98,7 +98,14 @@ export function createHostAdapter(host: HostChannel): HostAdapter {
     signNetworkAnchorChallenge: (input) => call('network_anchor_sign', { input }),
 
     readOfflineData: () => call('offline_data_read'),
-    writeOfflineData: (value) => call('offline_data_write', { value }),
+    // Offline data runs to megabytes: it goes as JSON text over the binary path,
+    // which the host writes as it stands instead of parsing and re-serialising it.
+    writeOfflineData: (value) =>
+      host.callBinary<StoragePath>(
+        'offline_data_write',
+        {},
+        new TextEncoder().encode(JSON.stringify(value === undefined ? null : value)),
+      ),
     readPosSession: () => call('pos_session_read'),
     writePosSession: (value) => call('pos_session_write', { value }),
     clearPosSession: () => call('pos_session_clear'),
