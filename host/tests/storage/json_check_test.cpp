@@ -34,6 +34,19 @@ TEST(JsonCheck, AgreesWithTheReaderOnEdgeCases) {
   expect_agrees(std::string(100000, '[') + std::string(100000, ']'));
 }
 
+// Every special byte must be seen wherever it falls in a run of plain ones.
+TEST(JsonCheck, SeesSpecialBytesAtEveryOffset) {
+  for (std::string_view special : {"\"", "\\", "\x01", "\x1f", "\xd0\xb0", "\xd0", "\xff",
+                                   "\\n", "\x7f", "\xe2\x82\xac"}) {
+    for (std::size_t at = 0; at < 20; ++at) {
+      std::string text = "\"" + std::string(24, 'a') + "\"";
+      text.insert(1 + at, special);
+      expect_agrees(text);
+      expect_agrees("[" + text + "," + text + "]");
+    }
+  }
+}
+
 TEST(JsonCheck, AgreesWithTheReaderOnDamagedDocuments) {
   const std::string doc =
       R"({"version":3,"products":[{"id":"100007","name":"Роза \"Эквадор\" 60 см\n",)"

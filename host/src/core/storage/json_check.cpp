@@ -208,6 +208,8 @@ class Checker {
       if (c == '\\') {
         ++p_;
         if (!escape()) return false;
+      } else if (c >= 0xC2 && c <= 0xDF && end_ - p_ >= 2 && (p_[1] & 0xC0) == 0x80) {
+        p_ += 2;  // the common two-byte letters (Cyrillic) without the general path
       } else if (c < 0x20 || !utf8()) {
         return false;
       }
