@@ -125,6 +125,18 @@ test('the host object on the app origin', async (t) => {
     assert.match(r[2].error, /allowed/);
   });
 
+  await t.test('offline data sent as text over the binary path is stored and read back', async () => {
+    const r = await session.asyncScript(`
+      const h = window.__VERBIX_HOST__;
+      const doc = {queue: [{clientSaleId: 'sale-1', total: 15000}], note: 'Роза'};
+      const text = (v) => new TextEncoder().encode(v);
+      h.invokeBinary('offline_data_write', {}, text(JSON.stringify(doc)))
+        .then(() => h.invokeBinary('offline_data_write', {}, text('{"queue": [')).catch((e) => e.message))
+        .then((refused) => h.invoke('offline_data_read', {}).then((back) => done({refused, back})));`);
+    assert.match(r.refused, /not valid JSON/);
+    assert.deepEqual(r.back, {queue: [{clientSaleId: 'sale-1', total: 15000}], note: 'Роза'});
+  });
+
   await t.test('a malformed frame is answered 400 and GET on the path is refused', async () => {
     const r = await session.asyncScript(`
       const url = 'app://localhost/__verbix/invoke/window_get_display_mode';
