@@ -3,7 +3,7 @@
 // customer display page. The bridge here is a recorder, not the host.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { launchBrowser, startBackend } from '../lib/browser.mjs';
+import { useBackendAndBrowser } from '../lib/browser.mjs';
 
 function injectRecordingBridge() {
   const calls = [];
@@ -24,18 +24,7 @@ function injectRecordingBridge() {
 }
 
 describe('UI inside a host bridge', { timeout: 90_000 }, () => {
-  let backend;
-  let browser;
-
-  before(async () => {
-    backend = await startBackend();
-    browser = await launchBrowser();
-  });
-
-  after(async () => {
-    await browser?.close();
-    await backend?.stop();
-  });
+  const env = useBackendAndBrowser({ before, after });
 
   const cases = [
     { route: '/', readyCalls: 1 },
@@ -46,10 +35,10 @@ describe('UI inside a host bridge', { timeout: 90_000 }, () => {
 
   for (const { route, readyCalls } of cases) {
     it(`at ${route} runs as desktop and asks for ready ${readyCalls} time(s)`, async () => {
-      const page = await browser.context.newPage();
+      const page = await env.browser.context.newPage();
       try {
         await page.addInitScript(injectRecordingBridge);
-        await page.goto(backend.url + route, { waitUntil: 'load' });
+        await page.goto(env.backend.url + route, { waitUntil: 'load' });
         await page.getByRole('heading', { name: 'VERBIX POS' }).waitFor();
         assert.equal(
           await page.getByTestId('runtime-kind').getAttribute('data-runtime-kind'),

@@ -2,30 +2,19 @@
 // origin, and the UI finds it healthy.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { launchBrowser, startBackend } from '../lib/browser.mjs';
+import { useBackendAndBrowser } from '../lib/browser.mjs';
 
 describe('browser mode served by the backend', { timeout: 90_000 }, () => {
-  let backend;
-  let browser;
-
-  before(async () => {
-    backend = await startBackend();
-    browser = await launchBrowser();
-  });
-
-  after(async () => {
-    await browser?.close();
-    await backend?.stop();
-  });
+  const env = useBackendAndBrowser({ before, after });
 
   async function openPage(route) {
-    const page = await browser.context.newPage();
+    const page = await env.browser.context.newPage();
     const problems = [];
     page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
     page.on('console', (message) => {
       if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
     });
-    const response = await page.goto(backend.url + route, { waitUntil: 'load' });
+    const response = await page.goto(env.backend.url + route, { waitUntil: 'load' });
     return { page, response, problems };
   }
 
@@ -56,7 +45,7 @@ describe('browser mode served by the backend', { timeout: 90_000 }, () => {
   }
 
   it('answers the liveness check with {"ok":true}', async () => {
-    const response = await fetch(backend.url + '/api/health/live');
+    const response = await fetch(env.backend.url + '/api/health/live');
     assert.equal(response.status, 200);
     assert.match(response.headers.get('content-type') ?? '', /application\/json/);
     assert.deepEqual(await response.json(), { ok: true });

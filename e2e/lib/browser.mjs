@@ -117,3 +117,18 @@ export async function launchBrowser() {
   };
   return { context, close };
 }
+
+// A backend and a browser for the enclosing suite, started before its tests and
+// stopped after them. Read `env.backend` and `env.browser` inside the tests.
+export function useBackendAndBrowser(hooks) {
+  const env = { backend: undefined, browser: undefined };
+  hooks.before(async () => {
+    env.backend = await startBackend();
+    env.browser = await launchBrowser();
+  });
+  hooks.after(async () => {
+    await env.browser?.close();
+    await env.backend?.stop();
+  });
+  return env;
+}
