@@ -137,8 +137,9 @@ int main(int argc, char** argv) {
   std::printf("  of which: serialising alone    %8.2f ms, replace of ready bytes %8.2f ms\n",
               median(serialise), median(replace));
   std::printf("offline_data_write (text from the page): median %8.2f ms\n", p);
-  std::printf("ratio, document as text from the page: %.2fx (target: at most 1.30x the bare write) %s\n",
-              p / b, p / b <= 1.30 ? "MET" : "NOT MET");
+  std::printf(
+      "ratio, document as text from the page: %.2fx (target: at most 1.30x the bare write) %s\n",
+      p / b, p / b <= 1.30 ? "MET" : "NOT MET");
   std::printf("ratio, document as a JSON tree (headless and small callers): %.2fx\n", c / b);
   std::printf("file replace alone (tmp, sync, backup, rename, folder sync): %.2fx the bare write\n",
               median(replace) / b);

@@ -58,7 +58,8 @@ std::optional<T> integer_in_range(const json& v) {
 }  // namespace
 
 ArgReader::ArgReader(std::string_view command, const json& object, std::string path)
-    : command_(command), object_(object.is_object() ? &object : &empty_object()),
+    : command_(command),
+      object_(object.is_object() ? &object : &empty_object()),
       path_(std::move(path)) {}
 
 const json* ArgReader::find(std::string_view key) const {
@@ -103,7 +104,7 @@ std::expected<json, std::string> ArgReader::required_any(std::string_view key) c
 
 template <>
 std::expected<bool, std::string> ArgReader::convert<bool>(const json& v,
-                                                         std::string_view key) const {
+                                                          std::string_view key) const {
   if (!v.is_boolean()) return std::unexpected(invalid(key, "a boolean"));
   return v.get<bool>();
 }
@@ -117,17 +118,16 @@ std::expected<std::string, std::string> ArgReader::convert<std::string>(
 
 template <>
 std::expected<double, std::string> ArgReader::convert<double>(const json& v,
-                                                             std::string_view key) const {
+                                                              std::string_view key) const {
   if (!v.is_number()) return std::unexpected(invalid(key, "a number"));
   return v.get<double>();
 }
 
-#define VERBIX_INTEGER_CONVERT(T, what)                                                   \
-  template <>                                                                             \
-  std::expected<T, std::string> ArgReader::convert<T>(const json& v, std::string_view key) \
-      const {                                                                             \
-    if (auto i = integer_in_range<T>(v)) return *i;                                       \
-    return std::unexpected(invalid(key, what));                                           \
+#define VERBIX_INTEGER_CONVERT(T, what)                                                            \
+  template <>                                                                                      \
+  std::expected<T, std::string> ArgReader::convert<T>(const json& v, std::string_view key) const { \
+    if (auto i = integer_in_range<T>(v)) return *i;                                                \
+    return std::unexpected(invalid(key, what));                                                    \
   }
 VERBIX_INTEGER_CONVERT(std::int64_t, "a 64-bit integer")
 VERBIX_INTEGER_CONVERT(std::uint64_t, "an unsigned 64-bit integer")
@@ -137,8 +137,8 @@ VERBIX_INTEGER_CONVERT(std::uint8_t, "an integer from 0 to 255")
 #undef VERBIX_INTEGER_CONVERT
 
 template <>
-std::expected<std::vector<std::uint8_t>, std::string>
-ArgReader::convert<std::vector<std::uint8_t>>(const json& v, std::string_view key) const {
+std::expected<std::vector<std::uint8_t>, std::string> ArgReader::convert<std::vector<std::uint8_t>>(
+    const json& v, std::string_view key) const {
   if (!v.is_array()) return std::unexpected(invalid(key, "a list of bytes"));
   std::vector<std::uint8_t> out;
   out.reserve(v.size());
@@ -151,8 +151,8 @@ ArgReader::convert<std::vector<std::uint8_t>>(const json& v, std::string_view ke
 }
 
 template <>
-std::expected<std::vector<std::string>, std::string>
-ArgReader::convert<std::vector<std::string>>(const json& v, std::string_view key) const {
+std::expected<std::vector<std::string>, std::string> ArgReader::convert<std::vector<std::string>>(
+    const json& v, std::string_view key) const {
   if (!v.is_array()) return std::unexpected(invalid(key, "a list of strings"));
   std::vector<std::string> out;
   for (const auto& e : v) {

@@ -77,25 +77,25 @@ template <>
 std::expected<double, std::string> ArgReader::convert<double>(const json&, std::string_view) const;
 template <>
 std::expected<std::int64_t, std::string> ArgReader::convert<std::int64_t>(const json&,
-                                                                         std::string_view) const;
+                                                                          std::string_view) const;
 template <>
 std::expected<std::uint64_t, std::string> ArgReader::convert<std::uint64_t>(const json&,
-                                                                           std::string_view) const;
+                                                                            std::string_view) const;
 template <>
 std::expected<std::int32_t, std::string> ArgReader::convert<std::int32_t>(const json&,
-                                                                         std::string_view) const;
+                                                                          std::string_view) const;
 template <>
 std::expected<std::uint32_t, std::string> ArgReader::convert<std::uint32_t>(const json&,
-                                                                           std::string_view) const;
+                                                                            std::string_view) const;
 template <>
 std::expected<std::uint8_t, std::string> ArgReader::convert<std::uint8_t>(const json&,
-                                                                         std::string_view) const;
+                                                                          std::string_view) const;
 template <>
-std::expected<std::vector<std::uint8_t>, std::string>
-ArgReader::convert<std::vector<std::uint8_t>>(const json&, std::string_view) const;
+std::expected<std::vector<std::uint8_t>, std::string> ArgReader::convert<std::vector<std::uint8_t>>(
+    const json&, std::string_view) const;
 template <>
-std::expected<std::vector<std::string>, std::string>
-ArgReader::convert<std::vector<std::string>>(const json&, std::string_view) const;
+std::expected<std::vector<std::string>, std::string> ArgReader::convert<std::vector<std::string>>(
+    const json&, std::string_view) const;
 template <>
 std::expected<json, std::string> ArgReader::convert<json>(const json&, std::string_view) const;
 

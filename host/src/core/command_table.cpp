@@ -24,7 +24,9 @@ std::string unknown_command_error(std::string_view name) {
   return "command " + std::string(name) + " not found";
 }
 
-void CommandTable::add(Command command) { commands_.push_back(std::move(command)); }
+void CommandTable::add(Command command) {
+  commands_.push_back(std::move(command));
+}
 
 const Command* CommandTable::find(std::string_view name) const {
   for (const auto& c : commands_)

@@ -26,8 +26,8 @@ struct CommandContext {
   std::filesystem::path data_dir;    // per-user data folder (may not exist yet)
   std::filesystem::path config_dir;  // per-user secrets outside the data folder
   ManagedState* state = nullptr;
-  Shell* shell = nullptr;            // null in headless runs
-  std::string caller;                // label of the calling window; empty if none
+  Shell* shell = nullptr;  // null in headless runs
+  std::string caller;      // label of the calling window; empty if none
   // Raw bytes sent beside the JSON arguments by the page's binary path (large
   // pixel buffers); empty otherwise.
   std::span<const std::uint8_t> attachment;
@@ -69,9 +69,9 @@ std::string unknown_command_error(std::string_view name);
 //   VERBIX_TRY(auto x, args.required<bool>("allowed"));
 #define VERBIX_CONCAT_INNER(a, b) a##b
 #define VERBIX_CONCAT(a, b) VERBIX_CONCAT_INNER(a, b)
-#define VERBIX_TRY_IMPL(tmp, decl, expr)                        \
-  auto tmp = (expr);                                            \
-  if (!tmp) return std::unexpected(std::move(tmp).error());     \
+#define VERBIX_TRY_IMPL(tmp, decl, expr)                    \
+  auto tmp = (expr);                                        \
+  if (!tmp) return std::unexpected(std::move(tmp).error()); \
   decl = std::move(*tmp)
 #define VERBIX_TRY(decl, expr) VERBIX_TRY_IMPL(VERBIX_CONCAT(verbix_try_, __LINE__), decl, expr)
 

@@ -21,7 +21,11 @@ std::filesystem::path xdg_dir(const char* variable, const char* fallback_under_h
 
 }  // namespace
 
-std::filesystem::path default_data_dir() { return xdg_dir("XDG_DATA_HOME", ".local/share"); }
-std::filesystem::path default_config_dir() { return xdg_dir("XDG_CONFIG_HOME", ".config"); }
+std::filesystem::path default_data_dir() {
+  return xdg_dir("XDG_DATA_HOME", ".local/share");
+}
+std::filesystem::path default_config_dir() {
+  return xdg_dir("XDG_CONFIG_HOME", ".config");
+}
 
 }  // namespace verbix

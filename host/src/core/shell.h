@@ -55,9 +55,9 @@ class Window {
 
 struct WindowSpec {
   std::string label;
-  std::string page;   // path and query under the app origin, e.g. "index.html?x=1"
+  std::string page;  // path and query under the app origin, e.g. "index.html?x=1"
   std::string title;
-  double width = 0;   // logical units
+  double width = 0;  // logical units
   double height = 0;
   std::optional<std::int32_t> x, y;  // physical pixels
 };

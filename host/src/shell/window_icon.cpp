@@ -18,8 +18,8 @@ GdkPixbuf* load_icon() {
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
   if (loader == nullptr) return nullptr;
   GdkPixbuf* icon = nullptr;
-  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes->data()),
-                              bytes->size(), nullptr) &&
+  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes->data()), bytes->size(),
+                              nullptr) &&
       gdk_pixbuf_loader_close(loader, nullptr)) {
     icon = gdk_pixbuf_loader_get_pixbuf(loader);
     if (icon != nullptr) g_object_ref(icon);

@@ -12,15 +12,15 @@
 #include "core/device_identity/commands.h"
 #include "core/device_identity/identity.h"
 #include "core/storage/document_store.h"
-#include "support/temp_dir.h"
 #include "support/command_harness.h"
 #include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace verbix {
 namespace {
 
-using test::slurp;
 using test::put;
+using test::slurp;
 
 namespace fs = std::filesystem;
 

@@ -9,15 +9,15 @@
 #include "core/storage/document_store.h"
 #include "core/storage/sealer.h"
 #include "support/child_process.h"
-#include "support/temp_dir.h"
 #include "support/command_harness.h"
 #include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace verbix {
 namespace {
 
-using test::slurp;
 using test::put;
+using test::slurp;
 
 namespace fs = std::filesystem;
 

@@ -17,6 +17,8 @@ void expect_agrees(std::string_view text) {
 }
 
 TEST(JsonCheck, AgreesWithTheReaderOnEdgeCases) {
+  // One dense table reads better than a column of sixty lines.
+  // clang-format off
   for (std::string_view text : {
            "0", "-0", "1.5e+10", "-1E-2", "01", "1.", ".5", "-", "1e", "+1", "NaN", "Infinity",
            "true", "false", "null", "tru", "nulll", "True", "", " ", " \t\r\n[] \n", "[] x",
@@ -30,14 +32,15 @@ TEST(JsonCheck, AgreesWithTheReaderOnEdgeCases) {
        }) {
     expect_agrees(text);
   }
+  // clang-format on
   expect_agrees(std::string("\"a\0b\"", 5));
   expect_agrees(std::string(100000, '[') + std::string(100000, ']'));
 }
 
 // Every special byte must be seen wherever it falls in a run of plain ones.
 TEST(JsonCheck, SeesSpecialBytesAtEveryOffset) {
-  for (std::string_view special : {"\"", "\\", "\x01", "\x1f", "\xd0\xb0", "\xd0", "\xff",
-                                   "\\n", "\x7f", "\xe2\x82\xac"}) {
+  for (std::string_view special :
+       {"\"", "\\", "\x01", "\x1f", "\xd0\xb0", "\xd0", "\xff", "\\n", "\x7f", "\xe2\x82\xac"}) {
     for (std::size_t at = 0; at < 20; ++at) {
       std::string text = "\"" + std::string(24, 'a') + "\"";
       text.insert(1 + at, special);

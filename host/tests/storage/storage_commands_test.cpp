@@ -7,15 +7,15 @@
 #include "core/storage/commands.h"
 #include "core/storage/document_store.h"
 #include "core/storage/sealer.h"
-#include "support/temp_dir.h"
 #include "support/command_harness.h"
 #include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace verbix {
 namespace {
 
-using test::slurp;
 using test::put;
+using test::slurp;
 
 namespace fs = std::filesystem;
 
@@ -26,7 +26,6 @@ bool starts_with(const std::string& s, const std::string& prefix) {
 }
 
 struct StorageCommands : ::testing::Test, test::CommandHarness {
-
   void SetUp() override { storage::register_commands(table); }
   fs::path file(std::string_view name) const { return ctx.data_dir / name; }
   json path_of(std::string_view name) const { return json{{"path", file(name).string()}}; }

@@ -21,8 +21,12 @@ class FakeWindow : public Window {
   bool unmaximize() override { return log("unmaximize"), !(maximized = false); }
   bool show() override { return log("show"), visible = true; }
   bool focus() override { return log("focus"), true; }
-  bool set_decorations(bool on) override { return log(on ? "decorations:on" : "decorations:off"), decorated = on, true; }
-  bool set_fullscreen(bool on) override { return log(on ? "fullscreen:on" : "fullscreen:off"), fullscreen = on, true; }
+  bool set_decorations(bool on) override {
+    return log(on ? "decorations:on" : "decorations:off"), decorated = on, true;
+  }
+  bool set_fullscreen(bool on) override {
+    return log(on ? "fullscreen:on" : "fullscreen:off"), fullscreen = on, true;
+  }
   std::optional<bool> is_fullscreen() override { return fullscreen; }
   std::optional<bool> is_maximized() override { return maximized; }
   std::optional<bool> is_visible() override { return visible; }
@@ -31,7 +35,9 @@ class FakeWindow : public Window {
   bool set_position(std::int32_t nx, std::int32_t ny) override {
     return log("position"), x = nx, y = ny, true;
   }
-  bool set_size(std::uint32_t w, std::uint32_t h) override { return log("size"), width = w, height = h, true; }
+  bool set_size(std::uint32_t w, std::uint32_t h) override {
+    return log("size"), width = w, height = h, true;
+  }
   std::optional<MonitorInfo> current_monitor() override { return monitor; }
 
   std::string label_;
@@ -59,7 +65,8 @@ class FakeShell : public Shell {
     if (it == windows.end() || it->second->closed) return nullptr;
     return it->second;
   }
-  std::expected<std::shared_ptr<Window>, std::string> create_window(const WindowSpec& spec) override {
+  std::expected<std::shared_ptr<Window>, std::string> create_window(
+      const WindowSpec& spec) override {
     if (!create_error.empty()) return std::unexpected(create_error);
     auto w = std::make_shared<FakeWindow>(spec.label);
     w->fullscreen = false;

@@ -39,7 +39,7 @@ class RecordingListener {
 
 struct HttpRequest {
   std::string method;
-  std::string target;                         // path and query
+  std::string target;                          // path and query
   std::map<std::string, std::string> headers;  // names lower-cased
   std::string body;
 };

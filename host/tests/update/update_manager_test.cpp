@@ -12,17 +12,17 @@
 #include "core/storage/session_store.h"
 #include "core/update/commands.h"
 #include "support/fake_shell.h"
+#include "support/files.h"
 #include "support/loopback.h"
 #include "support/temp_dir.h"
 #include "update/minisign_keys.h"
 #include "update/paced_server.h"
-#include "support/files.h"
 
 namespace verbix::update {
 namespace {
 
-using test::slurp;
 using test::put;
+using test::slurp;
 
 namespace fs = std::filesystem;
 using test::HttpRequest;

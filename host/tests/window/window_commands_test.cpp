@@ -23,9 +23,11 @@ struct WindowCommands : ::testing::Test {
 
 TEST_F(WindowCommands, ToggleGoesWindowedThenFullscreenInOrder) {
   json first = call("window_toggle_display_mode");
-  EXPECT_EQ(first, (json{{"ok", true}, {"mode", "windowed"}, {"fullscreen", false},
-                         {"maximized", false}}));
-  EXPECT_EQ(main->calls, (std::vector<std::string>{"fullscreen:off", "decorations:on", "unmaximize"}));
+  EXPECT_EQ(
+      first,
+      (json{{"ok", true}, {"mode", "windowed"}, {"fullscreen", false}, {"maximized", false}}));
+  EXPECT_EQ(main->calls,
+            (std::vector<std::string>{"fullscreen:off", "decorations:on", "unmaximize"}));
   main->calls.clear();
   EXPECT_EQ(call("window_toggle_display_mode")["mode"], "fullscreen");
   EXPECT_EQ(main->calls, (std::vector<std::string>{"decorations:off", "fullscreen:on"}));
@@ -64,9 +66,9 @@ TEST_F(WindowCommands, MarkReadyShowsThenFocusesEveryTime) {
 
 TEST_F(WindowCommands, WindowCommandsNeedAWindowCaller) {
   ctx.caller.clear();
-  for (const char* name : {"window_minimize", "window_maximize", "window_restore",
-                           "window_get_display_mode", "window_toggle_display_mode", "window_close",
-                           "window_mark_ready"}) {
+  for (const char* name :
+       {"window_minimize", "window_maximize", "window_restore", "window_get_display_mode",
+        "window_toggle_display_mode", "window_close", "window_mark_ready"}) {
     EXPECT_EQ(table.invoke(name, json::object(), ctx).error(), kNotAWindowError) << name;
   }
   // The permission is process state, not a window's.

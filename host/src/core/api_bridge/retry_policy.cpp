@@ -17,10 +17,8 @@ bool retryable_status(long status) {
     case 429:
     case 502:
     case 503:
-    case 504:
-      return true;
-    default:
-      return false;
+    case 504: return true;
+    default: return false;
   }
 }
 

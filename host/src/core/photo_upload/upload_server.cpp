@@ -65,10 +65,8 @@ bool accept_error_is_transient(int err) {
     case EHOSTUNREACH:
     case EOPNOTSUPP:
     case ENETUNREACH:
-    case EAGAIN:
-      return true;
-    default:
-      return false;
+    case EAGAIN: return true;
+    default: return false;
   }
 }
 

@@ -12,7 +12,6 @@
 namespace verbix::printing {
 namespace {
 
-
 bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);

@@ -19,7 +19,6 @@ struct AddrInfoFree {
   void operator()(addrinfo* a) const { ::freeaddrinfo(a); }
 };
 
-
 std::string errno_text(int err) {
   return std::strerror(err);
 }

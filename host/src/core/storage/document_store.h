@@ -46,8 +46,9 @@ std::expected<std::filesystem::path, std::string> write_document(const std::file
 // once the text is known to be one valid JSON value. The check runs while the
 // text is being synced, so it adds next to nothing to a large write. Text that
 // is not JSON leaves the file as it was and fails with `invalid_message`.
-std::expected<std::filesystem::path, std::string> write_json_text(
-    const std::filesystem::path& path, std::string_view text, std::string_view invalid_message);
+std::expected<std::filesystem::path, std::string> write_json_text(const std::filesystem::path& path,
+                                                                  std::string_view text,
+                                                                  std::string_view invalid_message);
 
 // Flushes `from` to the disk, then replaces `to` with a copy of it in the same
 // crash-safe way as write_document (the copy is synced too).

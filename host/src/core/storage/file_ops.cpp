@@ -23,7 +23,6 @@ void reached(WriteStep step) {
   if (auto hook = g_step_hook.load(std::memory_order_relaxed)) hook(step);
 }
 
-
 UniqueFd open_fd(const std::filesystem::path& path, int flags, mode_t mode = 0) {
   int fd;
   do {
@@ -93,7 +92,8 @@ std::expected<void, std::string> sync_file(const std::filesystem::path& path) {
 }
 
 std::expected<void, std::string> sync_folder(const std::filesystem::path& folder) {
-  UniqueFd fd = open_fd(folder.empty() ? std::filesystem::path(".") : folder, O_RDONLY | O_DIRECTORY);
+  UniqueFd fd =
+      open_fd(folder.empty() ? std::filesystem::path(".") : folder, O_RDONLY | O_DIRECTORY);
   if (!fd.valid()) return std::unexpected(system_text(errno));
   return sync_fd(fd.get());
 }

@@ -139,10 +139,14 @@ class Checker {
     for (int i = 0; i < 4; ++i) {
       const std::uint8_t c = *p_++;
       unsigned d;
-      if (c >= '0' && c <= '9') d = c - '0';
-      else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-      else return false;
+      if (c >= '0' && c <= '9')
+        d = c - '0';
+      else if (c >= 'a' && c <= 'f')
+        d = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F')
+        d = c - 'A' + 10;
+      else
+        return false;
       out = out * 16 + d;
     }
     return true;
@@ -151,8 +155,14 @@ class Checker {
   bool escape() {
     if (p_ == end_) return false;
     switch (*p_++) {
-      case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
-        return true;
+      case '"':
+      case '\\':
+      case '/':
+      case 'b':
+      case 'f':
+      case 'n':
+      case 'r':
+      case 't': return true;
       case 'u': {
         unsigned u;
         if (!hex4(u)) return false;
@@ -163,8 +173,7 @@ class Checker {
         p_ += 2;
         return hex4(u) && u >= 0xDC00 && u <= 0xDFFF;
       }
-      default:
-        return false;
+      default: return false;
     }
   }
 
@@ -222,6 +231,8 @@ class Checker {
 
 }  // namespace
 
-bool is_json_text(std::string_view text) { return Checker(text).run(); }
+bool is_json_text(std::string_view text) {
+  return Checker(text).run();
+}
 
 }  // namespace verbix::storage

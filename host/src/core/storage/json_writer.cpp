@@ -64,12 +64,8 @@ class Writer {
       case json::value_t::number_unsigned:
         integer(*v.get_ptr<const json::number_unsigned_t*>());
         break;
-      case json::value_t::number_float:
-        floating(*v.get_ptr<const json::number_float_t*>());
-        break;
-      case json::value_t::null:
-        put("null");
-        break;
+      case json::value_t::number_float: floating(*v.get_ptr<const json::number_float_t*>()); break;
+      case json::value_t::null: put("null"); break;
       default:  // binary values never come from parsed text; let the library spell them
         put(v.dump());
         break;
@@ -130,24 +126,12 @@ class Writer {
       if (cls == 1) {
         put('\\');
         switch (c) {
-          case '\b':
-            put('b');
-            break;
-          case '\f':
-            put('f');
-            break;
-          case '\n':
-            put('n');
-            break;
-          case '\r':
-            put('r');
-            break;
-          case '\t':
-            put('t');
-            break;
-          default:
-            put(static_cast<char>(c));
-            break;
+          case '\b': put('b'); break;
+          case '\f': put('f'); break;
+          case '\n': put('n'); break;
+          case '\r': put('r'); break;
+          case '\t': put('t'); break;
+          default: put(static_cast<char>(c)); break;
         }
         ++i;
       } else {

@@ -3,7 +3,9 @@
 namespace verbix::window {
 namespace {
 
-json action_result(bool ok) { return json{{"ok", ok}}; }
+json action_result(bool ok) {
+  return json{{"ok", ok}};
+}
 
 // Adapts a body that acts on the calling window into a command handler.
 CommandHandler on_caller(json (*body)(Window&)) {
@@ -44,8 +46,8 @@ bool allow_close_request(ManagedState& state, Shell& shell) {
 }
 
 void register_commands(CommandTable& table) {
-  table.add({"window_minimize", false,
-             on_caller([](Window& w) { return action_result(w.minimize()); })});
+  table.add(
+      {"window_minimize", false, on_caller([](Window& w) { return action_result(w.minimize()); })});
   table.add({"window_maximize", false, on_caller(enter_fullscreen)});
   table.add({"window_restore", false, on_caller(enter_windowed)});
   table.add({"window_get_display_mode", false, on_caller(display_state)});
