@@ -1,25 +1,26 @@
 # The two commands: `make run` and `make test`. Both set the machine up first.
+# Every target is safe under -j: the host packs the UI build, so it waits for it.
 BUILD ?= build
 CMAKE_FLAGS ?=
 
 .PHONY: all setup build configure ui host run test test-host test-ui test-e2e-browser \
-        test-e2e-desktop bench clean
+        test-e2e-desktop lint lint-cpp lint-ui format bench clean
 
 all: build
 
 setup:
 	@scripts/setup
 
-# The host compiles the UI build into its executable, so the UI comes first.
-build: setup ui host
+build: host
 
-ui:
-	@if [ -f ui/package.json ]; then cd ui && npm run --silent build; fi
+ui: setup
+	@cd ui && npm run --silent build
 
-configure:
+configure: setup
 	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
 
-host: configure
+# The host compiles the UI build into its executable.
+host: configure ui
 	@ninja -C $(BUILD)
 
 run: build
@@ -28,17 +29,30 @@ run: build
 test: build
 	@scripts/test-all
 
-test-host:
+test-host: host
 	@cd $(BUILD) && ctest --output-on-failure --timeout 300 -j2
 
-test-ui:
+test-ui: setup
 	@cd ui && npm test --silent
 
-test-e2e-browser:
+test-e2e-browser: build
 	@cd e2e && npm run --silent test:browser
 
-test-e2e-desktop:
+test-e2e-desktop: build
 	@cd e2e && npm run --silent test:desktop
+
+lint: lint-cpp lint-ui
+
+CPP_SOURCES = git ls-files -- '*.cpp' '*.h'
+
+lint-cpp: setup
+	@$(CPP_SOURCES) | xargs clang-format --dry-run -Werror
+
+lint-ui: setup
+	@cd ui && npm run --silent lint
+
+format:
+	@$(CPP_SOURCES) | xargs clang-format -i
 
 bench: build
 	@scripts/bench

@@ -9,11 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "common/json.h"
 
 namespace verbix::backend {
-
-using json = nlohmann::ordered_json;
 
 struct Request {
   std::string method;                          // upper case, as sent: "GET", "POST", ...

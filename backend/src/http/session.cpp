@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 
+#include "common/text.h"
 #include "http/cors.h"
 #include "http/responses.h"
 #include "http/url.h"
@@ -29,12 +30,6 @@ std::string_view view(beast::string_view text) {
   return {text.data(), text.size()};
 }
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 Request to_request(const http::request_header<>& header) {
   Request request;
   request.method = std::string(view(header.method_string()));
@@ -42,7 +37,7 @@ Request to_request(const http::request_header<>& header) {
   request.path = std::string(target.path);
   request.query = parse_query(target.query);
   for (const auto& field : header) {
-    std::string name = lower(view(field.name_string()));
+    std::string name = ascii_lower(view(field.name_string()));
     std::string value(view(field.value()));
     auto [it, inserted] = request.headers.emplace(name, value);
     if (!inserted) it->second += ", " + value;

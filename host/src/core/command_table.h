@@ -13,7 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/args.h"
+#include "common/args.h"
+#include "common/try.h"
 #include "core/managed_state.h"
 #include "core/shell.h"
 
@@ -64,15 +65,5 @@ class CommandTable {
 
 // The error for a name no entry matches.
 std::string unknown_command_error(std::string_view name);
-
-// Runs a handler body with the argument errors short-circuited: write
-//   VERBIX_TRY(auto x, args.required<bool>("allowed"));
-#define VERBIX_CONCAT_INNER(a, b) a##b
-#define VERBIX_CONCAT(a, b) VERBIX_CONCAT_INNER(a, b)
-#define VERBIX_TRY_IMPL(tmp, decl, expr)                    \
-  auto tmp = (expr);                                        \
-  if (!tmp) return std::unexpected(std::move(tmp).error()); \
-  decl = std::move(*tmp)
-#define VERBIX_TRY(decl, expr) VERBIX_TRY_IMPL(VERBIX_CONCAT(verbix_try_, __LINE__), decl, expr)
 
 }  // namespace verbix

@@ -5,15 +5,13 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+#include "common/json.h"
 
 namespace verbix {
-
-using json = nlohmann::ordered_json;
 
 // One monitor as the shell reports it, in physical pixels.
 struct MonitorInfo {

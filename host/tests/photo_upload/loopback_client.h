@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/unique_fd.h"
+#include "common/unique_fd.h"
 
 namespace verbix::photo_upload::test {
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "core/args.h"
+#include "common/args.h"
 
 namespace verbix::storage {
 namespace {

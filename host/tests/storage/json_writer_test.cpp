@@ -9,7 +9,6 @@ namespace verbix {
 namespace {
 
 using storage::compact_json;
-using storage::json;
 using storage::write_compact_json;
 
 // The streamed text must be byte for byte what the JSON library writes, in

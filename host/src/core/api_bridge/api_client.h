@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
+#include "common/args.h"
 #include "core/api_bridge/headers.h"
 #include "core/api_bridge/http_transport.h"
 #include "core/api_bridge/url.h"
 #include "core/app_config.h"
-#include "core/args.h"
 
 namespace verbix::api_bridge {
 

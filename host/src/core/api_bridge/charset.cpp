@@ -1,5 +1,7 @@
 #include "core/api_bridge/charset.h"
 
+#include "common/text.h"
+
 #include <iconv.h>
 
 #include <algorithm>
@@ -14,12 +16,7 @@ namespace {
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 std::string lower_trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
+  return ascii_lower(trim(s));
 }
 
 // The iconv name for a charset label; nullopt means UTF-8. Labels browsers

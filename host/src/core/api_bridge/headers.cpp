@@ -1,5 +1,7 @@
 #include "core/api_bridge/headers.h"
 
+#include "common/text.h"
+
 #include <algorithm>
 #include <array>
 
@@ -8,13 +10,6 @@ namespace {
 
 constexpr std::array<std::string_view, 4> kAllowedRequestHeaders = {
     "content-type", "authorization", "accept", "x-verbix-admin-approval"};
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 }  // namespace
 
@@ -35,7 +30,7 @@ bool is_visible_ascii(std::string_view value) {
 HeaderList filter_request_headers(const HeaderList& headers) {
   HeaderList out;
   for (const auto& [name, value] : headers) {
-    std::string key = lower(name);
+    std::string key = ascii_lower(name);
     // The allow-listed names are all valid tokens, so membership checks the name too.
     if (std::find(kAllowedRequestHeaders.begin(), kAllowedRequestHeaders.end(), key) ==
             kAllowedRequestHeaders.end() ||
@@ -54,7 +49,7 @@ json response_headers(const HeaderList& headers) {
   json out = json::object();
   out.get_ref<json::object_t&>().reserve(headers.size());
   for (const auto& [name, value] : headers)
-    if (is_visible_ascii(value)) out[lower(name)] = value;
+    if (is_visible_ascii(value)) out[ascii_lower(name)] = value;
   return out;
 }
 

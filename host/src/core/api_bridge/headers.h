@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/args.h"
+#include "common/args.h"
 
 namespace verbix::api_bridge {
 

@@ -1,5 +1,7 @@
 #include "core/api_bridge/http_transport.h"
 
+#include "common/text.h"
+
 #include <strings.h>
 
 #include <algorithm>
@@ -17,14 +19,6 @@ using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 void global_init() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() &&
-         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-    s.remove_suffix(1);
-  return s;
 }
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
+#include "common/args.h"
 #include "core/api_bridge/http_transport.h"
-#include "core/args.h"
 
 namespace verbix::api_bridge {
 

@@ -1,5 +1,7 @@
 #include "core/api_bridge/url.h"
 
+#include "common/text.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -23,16 +25,6 @@ bool is_hex(char c) {
 }
 char lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-int hex_value(char c) {
-  if (is_digit(c)) return c - '0';
-  return lower(c) - 'a' + 10;
-}
-
-std::string to_lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), lower);
-  return out;
 }
 
 // Percent-encode sets of the URL standard, as predicates over one byte.
@@ -391,7 +383,7 @@ std::expected<Url, std::string> parse_url(std::string_view text) {
     char c = input[i];
     if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.') return fail("no scheme");
   }
-  url.scheme = to_lower(std::string_view(input).substr(0, colon));
+  url.scheme = ascii_lower(std::string_view(input).substr(0, colon));
   if (url.scheme != "http" && url.scheme != "https") return fail("scheme is not http(s)");
 
   std::string_view rest = std::string_view(input).substr(colon + 1);

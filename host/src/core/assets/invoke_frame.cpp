@@ -1,17 +1,8 @@
 #include "core/assets/invoke_frame.h"
 
+#include "common/text.h"
+
 namespace verbix::assets {
-namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
-
 std::expected<InvokeFrame, std::string> parse_invoke_frame(std::span<const std::uint8_t> body) {
   if (body.size() < 4) return std::unexpected("invoke frame shorter than its length prefix");
   std::uint64_t n = (std::uint64_t{body[0]} << 24) | (std::uint64_t{body[1]} << 16) |

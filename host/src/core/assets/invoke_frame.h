@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/args.h"
+#include "common/args.h"
 
 namespace verbix::assets {
 

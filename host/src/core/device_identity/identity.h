@@ -12,8 +12,6 @@
 
 namespace verbix::device_identity {
 
-using json = storage::json;
-
 inline constexpr const char* kIdentityFile = "device-identity.json";
 inline constexpr std::string_view kFolderError = "не удалось определить папку идентификатора";
 

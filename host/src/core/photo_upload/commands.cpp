@@ -2,9 +2,9 @@
 
 #include <exception>
 
+#include "common/text.h"
 #include "core/photo_upload/photo_upload_state.h"
 #include "core/photo_upload/session_id.h"
-#include "core/photo_upload/text.h"
 
 namespace verbix::photo_upload {
 namespace {
@@ -27,7 +27,7 @@ CommandResult consume(const ArgReader& args, CommandContext& ctx) {
   VERBIX_TRY(std::string session_id, args.required<std::string>("sessionId"));
   std::optional<std::vector<std::string>> images;
   try {
-    images = ctx.state->get<PhotoUploadState>().sessions().consume(trim_blanks(session_id));
+    images = ctx.state->get<PhotoUploadState>().sessions().consume(trim(session_id));
   } catch (const std::exception&) {
     return std::unexpected(std::string(kStoreUnavailableError));
   }

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "core/photo_upload/text.h"
-#include "core/unique_fd.h"
+#include "common/text.h"
+#include "common/unique_fd.h"
 
 namespace verbix::photo_upload {
 
@@ -43,7 +43,7 @@ std::expected<std::string, std::string> lan_address(std::string_view probe_addre
 
 std::expected<std::string, std::string> advertised_host(std::string_view probe_address) {
   if (const char* set = std::getenv(std::string(kHostVariable).c_str())) {
-    std::string_view value = trim_blanks(set);
+    std::string_view value = trim(set);
     if (!value.empty()) return std::string(value);
   }
   return lan_address(probe_address);

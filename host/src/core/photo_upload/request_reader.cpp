@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/photo_upload/text.h"
+#include "common/text.h"
 
 namespace verbix::photo_upload {
 namespace {
@@ -118,8 +118,8 @@ RequestReader::State RequestReader::take_head(std::size_t head_end) {
   for (std::size_t n = 1; n < lines.size(); ++n) {
     std::size_t colon = lines[n].find(':');
     if (colon == std::string_view::npos) continue;
-    if (!equals_ignoring_case(trim_blanks(lines[n].substr(0, colon)), "content-length")) continue;
-    std::string_view value = trim_blanks(lines[n].substr(colon + 1));
+    if (!equals_ignoring_case(trim(lines[n].substr(0, colon)), "content-length")) continue;
+    std::string_view value = trim(lines[n].substr(colon + 1));
     auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
     if (value.empty() || ec != std::errc() || end != value.data() + value.size())
       return fail(400, "некорректный Content-Length");

@@ -11,10 +11,10 @@
 #include <set>
 #include <system_error>
 
+#include "common/text.h"
 #include "core/photo_upload/request_reader.h"
 #include "core/photo_upload/response.h"
 #include "core/photo_upload/router.h"
-#include "core/photo_upload/text.h"
 
 namespace verbix::photo_upload {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "common/unique_fd.h"
 #include "core/photo_upload/session_store.h"
-#include "core/unique_fd.h"
 
 namespace verbix::photo_upload {
 

@@ -1,5 +1,5 @@
 #include "core/printing/fallback_transport.h"
-#include "core/unique_fd.h"
+#include "common/unique_fd.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/args.h"
+#include "common/args.h"
 
 namespace verbix::printing {
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/text.h"
 #include "core/printing/ibm866.h"
 #include "core/printing/raster.h"
 #include "core/printing/text_layout.h"
@@ -12,13 +13,6 @@ namespace verbix::printing {
 namespace {
 
 constexpr std::uint64_t kMaxImageBytes = 4u * 1024 * 1024;
-
-std::string_view trim_blanks(std::string_view s) {
-  const char* ws = " \t\r\n\f\v";
-  const auto b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
 
 std::expected<std::vector<std::uint8_t>, std::string> decode_base64(std::string_view text) {
   std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
@@ -51,7 +45,7 @@ std::expected<RasterImage, std::string> convert_image(const RasterImageInput& in
   // The raster command carries both sizes in 16 bits; more would print garbage.
   if (row_bytes > 0xFFFF || input.height_dots > 0xFFFF)
     return std::unexpected("некорректный размер изображения чека");
-  auto data = decode_base64(trim_blanks(input.base64));
+  auto data = decode_base64(trim(input.base64));
   if (!data) return std::unexpected("некорректное изображение чека: " + data.error());
   if (data->size() < size) return std::unexpected("данных изображения меньше заявленного размера");
   data->resize(size);

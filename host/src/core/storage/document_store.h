@@ -7,13 +7,11 @@
 
 #include <expected>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include "common/json.h"
 
 namespace verbix::storage {
-
-using json = nlohmann::ordered_json;
 
 inline constexpr std::string_view kDataFolderError =
     "не удалось определить папку данных приложения";

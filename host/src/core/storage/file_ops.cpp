@@ -1,5 +1,5 @@
 #include "core/storage/file_ops.h"
-#include "core/unique_fd.h"
+#include "common/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,10 +61,6 @@ std::filesystem::path with_suffix(const std::filesystem::path& path, const char*
 }
 
 }  // namespace
-
-std::string system_text(int error) {
-  return std::system_category().message(error);
-}
 
 std::expected<std::string, ReadFailure> read_file(const std::filesystem::path& path) {
   UniqueFd fd = open_fd(path, O_RDONLY);

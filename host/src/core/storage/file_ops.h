@@ -10,10 +10,9 @@
 #include <string>
 #include <string_view>
 
-namespace verbix::storage {
+#include "common/text.h"
 
-// The system's text for an errno value.
-std::string system_text(int error);
+namespace verbix::storage {
 
 struct ReadFailure {
   int error = 0;  // errno; ENOENT when the file is not there

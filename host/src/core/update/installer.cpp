@@ -54,7 +54,7 @@ std::expected<void, std::string> replace_executable(const fs::path& target,
   if (::chmod(temp.c_str(), mode) != 0 || ::rename(temp.c_str(), target.c_str()) != 0) {
     int err = errno;
     ::unlink(temp.c_str());
-    return std::unexpected(failure(storage::system_text(err)));
+    return std::unexpected(failure(system_text(err)));
   }
   if (auto r = storage::sync_folder(target.parent_path()); !r)
     return std::unexpected(failure(r.error()));

@@ -2,22 +2,12 @@
 
 #include <algorithm>
 
+#include "common/text.h"
 #include "core/storage/document_store.h"
 #include "core/storage/session_store.h"
 #include "core/update/status.h"
 
 namespace verbix::update {
-namespace {
-
-std::string_view trim(std::string_view s) {
-  constexpr std::string_view kSpace = " \t\r\n\f\v";
-  std::size_t first = s.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(kSpace) - first + 1);
-}
-
-}  // namespace
-
 std::expected<std::string, std::string> session_token(const std::filesystem::path& data_dir,
                                                       const std::filesystem::path& config_dir) {
   auto file = storage::data_file(data_dir, storage::kSessionFile);

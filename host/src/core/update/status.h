@@ -2,14 +2,12 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+#include "common/json.h"
 
 namespace verbix::update {
-
-using json = nlohmann::ordered_json;
 
 inline constexpr std::string_view kStatusEvent = "app-update:status";
 

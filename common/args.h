@@ -1,27 +1,66 @@
-// Reading command arguments into typed values.
+// Reading named values of a JSON object into typed values: host command
+// arguments, and the backend's request bodies and query strings.
 //
 // A required key that is missing, or any key of the wrong JSON type, fails the
-// whole call before the command body runs; optional keys may be absent or null;
-// keys nobody asks for are ignored. Messages name the command and the key path.
+// whole call before its body runs; optional keys may be absent or null; keys
+// nobody asks for are ignored. Messages name the key path, in the wording of
+// whoever reads (host commands answer in English, the backend in Russian).
 #pragma once
 
 #include <cstdint>
 #include <expected>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/json.h"
+
 namespace verbix {
 
-using json = nlohmann::ordered_json;
+// What a value should have been, for messages.
+enum class Expected {
+  kBoolean,
+  kString,
+  kNumber,
+  kInt64,
+  kUInt64,
+  kInt32,
+  kUInt32,
+  kByte,
+  kObject,
+  kByteList,
+  kStringList,
+  kOther,  // described by the caller's own words
+};
+
+// How a reader words its refusals. `context` is what the reader was made for
+// (a command name, a request); `description` is the caller's words for kOther.
+struct ArgWording {
+  std::string (*missing)(std::string_view context, std::string_view path);
+  std::string (*invalid)(std::string_view context, std::string_view path, Expected expected,
+                         std::string_view description, std::string_view got);
+};
+
+// "invalid args for command NAME: ..." as host commands answer.
+extern const ArgWording kCommandWording;
+
+// The JSON type of a value as messages name it ("string", "integer", ...).
+std::string_view json_type_name(const json* value);
 
 class ArgReader {
  public:
+  struct Options {
+    const ArgWording* wording = &kCommandWording;
+    // Query strings carry every value as text: numbers and booleans are then
+    // read from their text too.
+    bool values_as_text = false;
+  };
+
   // `object` must outlive the reader. A non-object argument value reads as if
   // every key were missing.
   ArgReader(std::string_view command, const json& object, std::string path = {});
+  ArgReader(std::string_view context, const json& object, std::string path, Options options);
 
   template <class T>
   std::expected<T, std::string> required(std::string_view key) const {
@@ -55,16 +94,22 @@ class ArgReader {
 
   // Messages in the reader's wording, for checks a caller makes itself.
   std::string missing(std::string_view key) const;
-  std::string invalid(std::string_view key, std::string_view expected) const;
+  std::string invalid(std::string_view key, Expected expected) const;
+  // For a rule of the caller's own, in the reader's language ("an unsigned 16-bit integer").
+  std::string invalid(std::string_view key, std::string_view description) const;
 
  private:
   const json* find(std::string_view key) const;
   template <class T>
   std::expected<T, std::string> convert(const json& v, std::string_view key) const;
+  // A value as it should be read: with `values_as_text`, a text holding a
+  // number or a boolean is read as that value.
+  json effective(const json& v) const;
 
   std::string command_;
   const json* object_;
   std::string path_;
+  Options options_;
 };
 
 // Conversions the reader supports.

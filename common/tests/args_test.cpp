@@ -1,4 +1,4 @@
-#include "core/args.h"
+#include "common/args.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +63,44 @@ TEST(ArgReader, NonObjectArgumentsReadAsEmpty) {
   ArgReader r("cmd", args);
   EXPECT_FALSE(r.has("x"));
   EXPECT_EQ(r.required<bool>("x").error(), "invalid args for command cmd: missing required key x");
+}
+
+std::string test_missing(std::string_view context, std::string_view path) {
+  return std::string(context) + ": no " + std::string(path);
+}
+std::string test_invalid(std::string_view context, std::string_view path, Expected expected,
+                         std::string_view description, std::string_view got) {
+  return std::string(context) + ": " + std::string(path) + " " +
+         std::to_string(static_cast<int>(expected)) + " " + std::string(description) + " " +
+         std::string(got);
+}
+constexpr ArgWording kTestWording{test_missing, test_invalid};
+
+TEST(ArgReader, WordingIsTheReadersAndReachesNestedRecords) {
+  json args = {{"sale", {{"qty", "x"}}}};
+  ArgReader r("POST /sales", args, {}, {.wording = &kTestWording});
+  auto sale = r.record("sale").value();
+  EXPECT_EQ(sale.required<double>("qty").error(), "POST /sales: sale.qty 2  string");
+  EXPECT_EQ(sale.required<bool>("paid").error(), "POST /sales: no sale.paid");
+  EXPECT_EQ(sale.invalid("qty", "a positive number"),
+            "POST /sales: sale.qty 11 a positive number string");
+}
+
+// Query strings carry numbers and flags as text; bodies never do.
+TEST(ArgReader, ValuesAsTextReadsNumbersAndFlagsFromText) {
+  json query = {{"limit", "200"}, {"offset", "-3"}, {"rate", "12.5"},      {"all", "true"},
+                {"q", "роза"},    {"bad", "12x"},   {"big", "99999999999"}};
+  ArgReader r("GET /products", query, {}, {.values_as_text = true});
+  EXPECT_EQ(r.required<std::uint32_t>("limit").value(), 200u);
+  EXPECT_EQ(r.required<std::int64_t>("offset").value(), -3);
+  EXPECT_EQ(r.required<double>("rate").value(), 12.5);
+  EXPECT_TRUE(r.required<bool>("all").value());
+  EXPECT_EQ(r.required<std::string>("q").value(), "роза");
+  EXPECT_FALSE(r.required<std::int64_t>("bad").has_value());
+  EXPECT_FALSE(r.required<std::int32_t>("big").has_value());
+
+  ArgReader body("POST /sales", query);
+  EXPECT_FALSE(body.required<std::uint32_t>("limit").has_value());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
-#include "core/args.h"
+#include "common/args.h"
 
+#include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace verbix {
@@ -10,7 +12,51 @@ const json& empty_object() {
   return kEmpty;
 }
 
-std::string_view type_name(const json& v) {
+std::string_view english(Expected expected) {
+  switch (expected) {
+    case Expected::kBoolean: return "a boolean";
+    case Expected::kString: return "a string";
+    case Expected::kNumber: return "a number";
+    case Expected::kInt64: return "a 64-bit integer";
+    case Expected::kUInt64: return "an unsigned 64-bit integer";
+    case Expected::kInt32: return "a 32-bit integer";
+    case Expected::kUInt32: return "an unsigned 32-bit integer";
+    case Expected::kByte: return "an integer from 0 to 255";
+    case Expected::kObject: return "an object";
+    case Expected::kByteList: return "a list of bytes";
+    case Expected::kStringList: return "a list of strings";
+    case Expected::kOther: break;
+  }
+  return "a value";
+}
+
+std::string command_missing(std::string_view command, std::string_view path) {
+  return "invalid args for command " + std::string(command) + ": missing required key " +
+         std::string(path);
+}
+
+std::string command_invalid(std::string_view command, std::string_view path, Expected expected,
+                            std::string_view description, std::string_view got) {
+  std::string_view what = expected == Expected::kOther ? description : english(expected);
+  return "invalid args for command " + std::string(command) + ": key " + std::string(path) +
+         " must be " + std::string(what) + ", got " + std::string(got);
+}
+
+template <class T>
+std::optional<T> number_from_text(std::string_view text) {
+  T value{};
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+const ArgWording kCommandWording{command_missing, command_invalid};
+
+std::string_view json_type_name(const json* value) {
+  if (value == nullptr) return "nothing";
+  const json& v = *value;
   switch (v.type()) {
     case json::value_t::null: return "null";
     case json::value_t::boolean: return "boolean";
@@ -23,6 +69,8 @@ std::string_view type_name(const json& v) {
     default: return "value";
   }
 }
+
+namespace {
 
 // An integer value in [lo, hi]; floats with no fractional part are integers too,
 // since the page's JSON has only one number type.
@@ -58,9 +106,25 @@ std::optional<T> integer_in_range(const json& v) {
 }  // namespace
 
 ArgReader::ArgReader(std::string_view command, const json& object, std::string path)
-    : command_(command),
+    : ArgReader(command, object, std::move(path), Options{}) {}
+
+ArgReader::ArgReader(std::string_view context, const json& object, std::string path,
+                     Options options)
+    : command_(context),
       object_(object.is_object() ? &object : &empty_object()),
-      path_(std::move(path)) {}
+      path_(std::move(path)),
+      options_(options) {}
+
+json ArgReader::effective(const json& v) const {
+  if (!options_.values_as_text || !v.is_string()) return v;
+  const auto& text = v.get_ref<const std::string&>();
+  if (text == "true") return true;
+  if (text == "false") return false;
+  if (auto i = number_from_text<std::int64_t>(text)) return *i;
+  if (auto u = number_from_text<std::uint64_t>(text)) return *u;
+  if (auto d = number_from_text<double>(text); d && std::isfinite(*d)) return *d;
+  return v;
+}
 
 const json* ArgReader::find(std::string_view key) const {
   auto it = object_->find(key);
@@ -72,28 +136,31 @@ std::string ArgReader::path(std::string_view key) const {
 }
 
 std::string ArgReader::missing(std::string_view key) const {
-  return "invalid args for command " + command_ + ": missing required key " + path(key);
+  return options_.wording->missing(command_, path(key));
 }
 
-std::string ArgReader::invalid(std::string_view key, std::string_view expected) const {
-  const json* v = find(key);
-  return "invalid args for command " + command_ + ": key " + path(key) + " must be " +
-         std::string(expected) + ", got " + std::string(v ? type_name(*v) : "nothing");
+std::string ArgReader::invalid(std::string_view key, Expected expected) const {
+  return options_.wording->invalid(command_, path(key), expected, {}, json_type_name(find(key)));
+}
+
+std::string ArgReader::invalid(std::string_view key, std::string_view description) const {
+  return options_.wording->invalid(command_, path(key), Expected::kOther, description,
+                                   json_type_name(find(key)));
 }
 
 std::expected<ArgReader, std::string> ArgReader::record(std::string_view key) const {
   const json* v = find(key);
   if (v == nullptr) return std::unexpected(missing(key));
-  if (!v->is_object()) return std::unexpected(invalid(key, "an object"));
-  return ArgReader(command_, *v, path(key));
+  if (!v->is_object()) return std::unexpected(invalid(key, Expected::kObject));
+  return ArgReader(command_, *v, path(key), options_);
 }
 
 std::expected<std::optional<ArgReader>, std::string> ArgReader::optional_record(
     std::string_view key) const {
   const json* v = find(key);
   if (v == nullptr || v->is_null()) return std::optional<ArgReader>{};
-  if (!v->is_object()) return std::unexpected(invalid(key, "an object"));
-  return std::optional<ArgReader>{ArgReader(command_, *v, path(key))};
+  if (!v->is_object()) return std::unexpected(invalid(key, Expected::kObject));
+  return std::optional<ArgReader>{ArgReader(command_, *v, path(key), options_)};
 }
 
 std::expected<json, std::string> ArgReader::required_any(std::string_view key) const {
@@ -105,46 +172,48 @@ std::expected<json, std::string> ArgReader::required_any(std::string_view key) c
 template <>
 std::expected<bool, std::string> ArgReader::convert<bool>(const json& v,
                                                           std::string_view key) const {
-  if (!v.is_boolean()) return std::unexpected(invalid(key, "a boolean"));
-  return v.get<bool>();
+  json e = effective(v);
+  if (!e.is_boolean()) return std::unexpected(invalid(key, Expected::kBoolean));
+  return e.get<bool>();
 }
 
 template <>
 std::expected<std::string, std::string> ArgReader::convert<std::string>(
     const json& v, std::string_view key) const {
-  if (!v.is_string()) return std::unexpected(invalid(key, "a string"));
+  if (!v.is_string()) return std::unexpected(invalid(key, Expected::kString));
   return v.get<std::string>();
 }
 
 template <>
 std::expected<double, std::string> ArgReader::convert<double>(const json& v,
                                                               std::string_view key) const {
-  if (!v.is_number()) return std::unexpected(invalid(key, "a number"));
-  return v.get<double>();
+  json e = effective(v);
+  if (!e.is_number()) return std::unexpected(invalid(key, Expected::kNumber));
+  return e.get<double>();
 }
 
 #define VERBIX_INTEGER_CONVERT(T, what)                                                            \
   template <>                                                                                      \
   std::expected<T, std::string> ArgReader::convert<T>(const json& v, std::string_view key) const { \
-    if (auto i = integer_in_range<T>(v)) return *i;                                                \
+    if (auto i = integer_in_range<T>(effective(v))) return *i;                                     \
     return std::unexpected(invalid(key, what));                                                    \
   }
-VERBIX_INTEGER_CONVERT(std::int64_t, "a 64-bit integer")
-VERBIX_INTEGER_CONVERT(std::uint64_t, "an unsigned 64-bit integer")
-VERBIX_INTEGER_CONVERT(std::int32_t, "a 32-bit integer")
-VERBIX_INTEGER_CONVERT(std::uint32_t, "an unsigned 32-bit integer")
-VERBIX_INTEGER_CONVERT(std::uint8_t, "an integer from 0 to 255")
+VERBIX_INTEGER_CONVERT(std::int64_t, Expected::kInt64)
+VERBIX_INTEGER_CONVERT(std::uint64_t, Expected::kUInt64)
+VERBIX_INTEGER_CONVERT(std::int32_t, Expected::kInt32)
+VERBIX_INTEGER_CONVERT(std::uint32_t, Expected::kUInt32)
+VERBIX_INTEGER_CONVERT(std::uint8_t, Expected::kByte)
 #undef VERBIX_INTEGER_CONVERT
 
 template <>
 std::expected<std::vector<std::uint8_t>, std::string> ArgReader::convert<std::vector<std::uint8_t>>(
     const json& v, std::string_view key) const {
-  if (!v.is_array()) return std::unexpected(invalid(key, "a list of bytes"));
+  if (!v.is_array()) return std::unexpected(invalid(key, Expected::kByteList));
   std::vector<std::uint8_t> out;
   out.reserve(v.size());
   for (const auto& e : v) {
     auto b = integer_in_range<std::uint8_t>(e);
-    if (!b) return std::unexpected(invalid(key, "a list of bytes"));
+    if (!b) return std::unexpected(invalid(key, Expected::kByteList));
     out.push_back(*b);
   }
   return out;
@@ -153,10 +222,10 @@ std::expected<std::vector<std::uint8_t>, std::string> ArgReader::convert<std::ve
 template <>
 std::expected<std::vector<std::string>, std::string> ArgReader::convert<std::vector<std::string>>(
     const json& v, std::string_view key) const {
-  if (!v.is_array()) return std::unexpected(invalid(key, "a list of strings"));
+  if (!v.is_array()) return std::unexpected(invalid(key, Expected::kStringList));
   std::vector<std::string> out;
   for (const auto& e : v) {
-    if (!e.is_string()) return std::unexpected(invalid(key, "a list of strings"));
+    if (!e.is_string()) return std::unexpected(invalid(key, Expected::kStringList));
     out.push_back(e.get<std::string>());
   }
   return out;

@@ -1,0 +1,22 @@
+// Small text helpers for ASCII protocol text (headers, labels, tokens). Text
+// that users typed goes through Unicode-aware code instead.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace verbix {
+
+// Space, tab, CR, LF, VT and FF.
+bool is_ascii_blank(char c);
+// Without leading and trailing ASCII blanks.
+std::string_view trim(std::string_view s);
+// A-Z lowered; every other byte kept.
+std::string ascii_lower(std::string_view s);
+bool iequals_ascii(std::string_view a, std::string_view b);
+// 0-15 for a hex digit, -1 otherwise.
+int hex_value(char c);
+// The system's text for an errno value, as shown after a colon.
+std::string system_text(int error);
+
+}  // namespace verbix
