@@ -1,22 +1,19 @@
-// verbix-backend: wiring only. Opens and migrates the database, optionally
-// seeds the demo shop, then serves until SIGINT or SIGTERM.
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/address.hpp>
-#include <boost/asio/signal_set.hpp>
-#include <csignal>
+// verbix-backend: wiring only. Opens and migrates the store, optionally seeds
+// the demo shop, then serves until SIGINT or SIGTERM.
+#include <SQLiteCpp/Exception.h>
+
 #include <iostream>
 #include <system_error>
 
 #include "api/routes.h"
 #include "api/services.h"
-#include "http/dispatch.h"
-#include "http/listener.h"
+#include "http/server.h"
 #include "log.h"
 #include "options.h"
 #include "seed/demo.h"
 #include "store/migrations.h"
+#include "store/sessions.h"
 
-namespace net = boost::asio;
 namespace fs = std::filesystem;
 using namespace verbix::backend;
 
@@ -30,10 +27,34 @@ void warn_if_not_folder(const fs::path& folder, const char* flag) {
   log_warning(std::string(flag) + " " + folder.string() + " is not a folder (yet)");
 }
 
-std::string authority(const net::ip::address& address, std::uint16_t port) {
-  std::string host = address.to_string();
-  if (address.is_v6()) host = "[" + host + "]";
-  return host + ":" + std::to_string(port);
+std::string authority(const tcp::endpoint& endpoint) {
+  std::string host = endpoint.address().to_string();
+  if (endpoint.address().is_v6()) host = "[" + host + "]";
+  return host + ":" + std::to_string(endpoint.port());
+}
+
+// The migrated writer connection, or nothing after logging why.
+std::unique_ptr<store::Db> open_store(const Options& options) {
+  std::error_code ec;
+  if (options.db.has_parent_path()) fs::create_directories(options.db.parent_path(), ec);
+  try {
+    auto db = std::make_unique<store::Db>(options.db, store::Mode::kWriter);
+    if (auto applied = store::migrate(*db, store::shop_migrations()); !applied) {
+      log_error("database " + options.db.string() + ": " + applied.error());
+      return nullptr;
+    }
+    if (options.seed_demo) {
+      if (auto seeded = seed::seed_demo(*db)) {
+        // Shown once: only the hash is kept, so this is the one chance to note it.
+        std::cout << "demo shop created: organisation " << seeded->organisation_code << ", login "
+                  << seeded->login << ", password " << seeded->password << std::endl;
+      }
+    }
+    return db;
+  } catch (const std::exception& e) {
+    log_error("database " + options.db.string() + ": " + e.what());
+    return nullptr;
+  }
 }
 
 }  // namespace
@@ -44,59 +65,35 @@ int main(int argc, char** argv) {
     std::cerr << "verbix-backend: " << options.error() << "\n" << kUsage;
     return 2;
   }
-  warn_if_not_folder(options->ui_dir, "--ui");
-  warn_if_not_folder(options->updates_dir, "--updates");
   boost::system::error_code address_error;
-  net::ip::address address = net::ip::make_address(options->listen_host, address_error);
+  net::ip::make_address(options->listen_host, address_error);
   if (address_error) {
-    log_error("--listen: bad address " + options->listen_host);
+    std::cerr << "verbix-backend: --listen: bad address " << options->listen_host << "\n";
     return 2;
   }
+  warn_if_not_folder(options->ui_dir, "--ui");
+  warn_if_not_folder(options->updates_dir, "--updates");
 
-  std::error_code ec;
-  if (options->db.has_parent_path()) fs::create_directories(options->db.parent_path(), ec);
-  auto db = store::Database::open(options->db);
-  if (!db) {
-    log_error(db.error());
-    return 1;
-  }
-  if (auto applied = store::migrate(*db, store::shop_migrations()); !applied) {
-    log_error("database " + options->db.string() + ": " + applied.error());
-    return 1;
-  }
-  if (options->seed_demo) {
-    auto seeded = seed::seed_demo(*db);
-    if (!seeded) {
-      log_error("demo seed: " + seeded.error());
-      return 1;
-    }
-    if (*seeded) {
-      // Shown once: only the hash is kept, so this is the one chance to note it.
-      std::cout << "demo shop created: organisation " << (*seeded)->organisation_code << ", login "
-                << (*seeded)->login << ", password " << (*seeded)->password << std::endl;
-    }
-  }
+  auto writer = open_store(*options);
+  if (!writer) return 1;
 
-  net::io_context io{1};
-  Services services{*db, options->updates_dir, ""};
+  Services services{.updates_dir = options->updates_dir, .public_url = options->public_url};
   Router router = shop_routes();
-  Site site{&router, &services, options->ui_dir};
-  auto listener = Listener::open(io, {address, options->listen_port}, site, Limits{});
-  if (!listener) {
-    log_error(listener.error());
+  Platform platform{.router = &router,
+                    .services = &services,
+                    .resolve_session = store::resolve_session,
+                    .clock = system_clock(),
+                    .ui_dir = options->ui_dir};
+  ServerOptions server_options{.host = options->listen_host, .port = options->listen_port};
+  auto server = Server::start(server_options, options->db, std::move(writer), platform);
+  if (!server) {
+    log_error(server.error());
     return 1;
   }
-  net::ip::tcp::endpoint bound = (*listener)->local_endpoint();
-  services.listen_authority = authority(bound.address(), bound.port());
-
-  net::signal_set signals(io, SIGINT, SIGTERM);
-  signals.async_wait([&](const boost::system::error_code& error, int) {
-    if (error) return;
-    (*listener)->stop();
-    io.stop();
-  });
-  (*listener)->run();
-  std::cout << "listening on http://" << services.listen_authority << std::endl;
-  io.run();
+  if (services.public_url.empty())
+    services.public_url = "http://" + authority((*server)->endpoint());
+  (*server)->stop_on_signals();
+  std::cout << "listening on http://" << authority((*server)->endpoint()) << std::endl;
+  (*server)->wait();
   return 0;
 }

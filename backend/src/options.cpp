@@ -7,7 +7,7 @@ namespace verbix::backend {
 
 const char* const kUsage =
     "usage: verbix-backend [--listen ADDR:PORT] [--db FILE] [--ui DIR] [--seed demo] "
-    "[--updates DIR]\n";
+    "[--updates DIR] [--public-url URL]\n";
 
 namespace {
 
@@ -49,6 +49,12 @@ std::expected<Options, std::string> parse_options(int argc, const char* const* a
       options.ui_dir = value;
     } else if (flag == "--updates") {
       options.updates_dir = value;
+    } else if (flag == "--public-url") {
+      if (!(value.starts_with("http://") || value.starts_with("https://"))) {
+        return std::unexpected("--public-url wants an http:// or https:// address");
+      }
+      while (value.ends_with('/')) value.remove_suffix(1);
+      options.public_url = std::string(value);
     } else if (flag == "--seed") {
       if (value != "demo") return std::unexpected("--seed knows only \"demo\"");
       options.seed_demo = true;

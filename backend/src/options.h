@@ -14,6 +14,7 @@ struct Options {
   std::filesystem::path db = "var/verbix.sqlite";
   std::filesystem::path ui_dir;       // empty: no UI
   std::filesystem::path updates_dir;  // empty: no updates
+  std::string public_url;             // empty: http:// and the listen address
   bool seed_demo = false;
 };
 

@@ -1,12 +1,12 @@
-// One request through CORS, the route table and the error answers, without sockets.
+// One request through the route's rules, CORS and the error answers, without sockets.
 #include "http/dispatch.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "api/services.h"
 #include "http/responses.h"
+#include "store/migrations.h"
 #include "support/temp_dir.h"
 
 namespace verbix::backend {
@@ -14,13 +14,19 @@ namespace {
 
 class DispatchTest : public ::testing::Test {
  protected:
-  DispatchTest() : db(store::Database::open(dir / "shop.sqlite").value()), services{db, {}, {}} {
-    router.add("POST", "/api/echo",
-               [](const Request& request, Services&) { return json_response(request.body_json); });
-    router.add("GET", "/api/boom", [](const Request&, Services&) -> Response {
-      throw std::runtime_error("secret detail");
-    });
-    site = Site{&router, &services, {}};
+  DispatchTest() : db(dir / "shop.sqlite", store::Mode::kWriter) {
+    EXPECT_TRUE(store::migrate(db, store::shop_migrations()).has_value());
+    router.post("/api/echo", [](Call& call) -> Outcome { return Reply(call.body.value()); },
+                {.auth = Auth::kNone});
+    router.get("/api/boom", [](Call&) -> Outcome { throw std::runtime_error("secret detail"); },
+               {.auth = Auth::kNone});
+    router.get("/api/store-boom",
+               [](Call& call) -> Outcome {
+                 call.db().query("SELECT * FROM no_such_table").next();
+                 return Reply(json::object());
+               },
+               {.auth = Auth::kNone});
+    platform = Platform{.router = &router, .services = &services};
   }
 
   Response send(std::string method, std::string path, std::string body = {},
@@ -30,16 +36,25 @@ class DispatchTest : public ::testing::Test {
     request.path = std::move(path);
     request.body = std::move(body);
     request.headers = std::move(headers);
-    return dispatch(site, request);
+    Router::Match match = router.match(request.method, request.path);
+    Response response;
+    if (request.method != "OPTIONS" && match.outcome == Router::Outcome::kFound) {
+      request.params = match.params;
+      response = execute(platform, *match.route, request, &db);
+    } else {
+      response = answer_unrouted(platform, request, match);
+    }
+    finish(request, response);
+    return response;
   }
 
   static json body(const Response& response) { return json::parse(response.body); }
 
   verbix::test::TempDir dir;
-  store::Database db;
+  store::Db db;
   Services services;
   Router router;
-  Site site;
+  Platform platform;
 };
 
 TEST_F(DispatchTest, ErrorsAreJsonWithACode) {
@@ -64,6 +79,7 @@ TEST_F(DispatchTest, ErrorsAreJsonWithACode) {
            Case{"POST", "/api/echo", "\"text\"", 400, "BAD_JSON",
                 "Тело запроса должно быть JSON-объектом"},
            Case{"GET", "/api/boom", "", 500, "INTERNAL", "Внутренняя ошибка сервера"},
+           Case{"GET", "/api/store-boom", "", 500, "INTERNAL", "Внутренняя ошибка сервера"},
        }) {
     SCOPED_TRACE(std::string(c.method) + " " + c.path + " " + c.body);
     Response response = send(c.method, c.path, c.body);
@@ -81,7 +97,18 @@ TEST_F(DispatchTest, JsonBodiesReachTheHandlerParsed) {
   EXPECT_EQ(body(send("POST", "/api/echo")), json::object());
 }
 
-TEST_F(DispatchTest, CorsReflectsAllowedOriginsOnly) {
+TEST_F(DispatchTest, BodiesOfManyTinyValuesAreRefusedBeforeATreeIsBuilt) {
+  std::string deep = std::string(100, '[') + std::string(100, ']');
+  std::string wide = "{\"a\":[" + std::string(200'000 * 3, ' ') + "]}";
+  for (std::size_t i = 0; i < 200'000; ++i) wide.replace(6 + i * 3, 3, i ? ",{}" : " {}");
+  for (const std::string& text : {"{\"a\":" + deep + "}", wide}) {
+    Response response = send("POST", "/api/echo", text);
+    EXPECT_EQ(response.status, 413);
+    EXPECT_EQ(body(response)["code"], "PAYLOAD_TOO_COMPLEX");
+  }
+}
+
+TEST_F(DispatchTest, CorsReflectsAllowedOriginsOnlyAndNeverAllowsCredentials) {
   struct Case {
     const char* origin;
     bool allowed;
@@ -97,10 +124,10 @@ TEST_F(DispatchTest, CorsReflectsAllowedOriginsOnly) {
     if (c.allowed) {
       ASSERT_NE(allow, nullptr);
       EXPECT_EQ(*allow, c.origin);
-      EXPECT_EQ(*response.find_header("Access-Control-Allow-Credentials"), "true");
     } else {
       EXPECT_EQ(allow, nullptr);
     }
+    EXPECT_EQ(response.find_header("Access-Control-Allow-Credentials"), nullptr);
   }
 }
 
@@ -117,8 +144,8 @@ TEST_F(DispatchTest, PreflightAnswers204WithMethodsAndHeaders) {
     EXPECT_NE(methods.find(method), std::string::npos) << method;
   }
   const std::string& headers = *response.find_header("Access-Control-Allow-Headers");
-  for (const char* header : {"authorization", "content-type", "accept", "x-admin-approval-token",
-                             "x-verbix-admin-approval"}) {
+  for (const char* header :
+       {"authorization", "content-type", "accept", "x-verbix-admin-approval"}) {
     EXPECT_NE(headers.find(header), std::string::npos) << header;
   }
 }

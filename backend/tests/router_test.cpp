@@ -3,36 +3,34 @@
 #include <gtest/gtest.h>
 
 #include "api/services.h"
-#include "support/temp_dir.h"
 
 namespace verbix::backend {
 namespace {
 
-Handler tagged(int tag) {
-  return [tag](const Request&, Services&) {
-    Response response;
-    response.status = tag;
-    return response;
+// A handler whose answer's status identifies the route.
+JsonHandler tagged(int tag) {
+  return [tag](Call&) -> Outcome {
+    Reply reply(json::object());
+    reply.status = tag;
+    return reply;
   };
 }
 
 class RouterTest : public ::testing::Test {
  protected:
-  RouterTest() : db(store::Database::open(dir / "router.sqlite").value()), services{db, {}, {}} {
-    router.add("GET", "/api/orders", tagged(1));
-    router.add("POST", "/api/orders", tagged(2));
-    router.add("GET", "/api/orders/{id}", tagged(3));
-    router.add("PUT", "/api/orders/{id}/status", tagged(4));
-    router.add("GET", "/api/orders/lookup", tagged(5));
+  RouterTest() {
+    router.get("/api/orders", tagged(1));
+    router.post("/api/orders", tagged(2));
+    router.get("/api/orders/{id}", tagged(3));
+    router.put("/api/orders/{id}/status", tagged(4));
+    router.get("/api/orders/lookup", tagged(5));
   }
-  // Status of the matched handler's answer, which identifies the route.
   int run(const Router::Match& match) {
     Request request;
-    return (*match.handler)(request, services).status;
+    Services services;
+    Call call(request, json::object(), std::nullopt, {}, nullptr, services, nullptr);
+    return match.route->handler(call)->status;
   }
-  verbix::test::TempDir dir;
-  store::Database db;
-  Services services;
   Router router;
 };
 
@@ -54,13 +52,10 @@ TEST_F(RouterTest, PicksTheRouteByMethodAndPath) {
 
 TEST_F(RouterTest, LiteralSegmentsWinWhateverTheOrder) {
   Router reversed;
-  reversed.add("GET", "/api/x/{a}/{b}", tagged(1));
-  reversed.add("GET", "/api/x/{a}/end", tagged(2));
-  reversed.add("GET", "/api/x/start/{b}", tagged(3));
-  Request request;
-  auto route_of = [&](const char* path) {
-    return (*reversed.match("GET", path).handler)(request, services).status;
-  };
+  reversed.get("/api/x/{a}/{b}", tagged(1));
+  reversed.get("/api/x/{a}/end", tagged(2));
+  reversed.get("/api/x/start/{b}", tagged(3));
+  auto route_of = [&](const char* path) { return run(reversed.match("GET", path)); };
   EXPECT_EQ(route_of("/api/x/1/2"), 1);
   EXPECT_EQ(route_of("/api/x/1/end"), 2);
   EXPECT_EQ(route_of("/api/x/start/end"), 3);  // the earlier literal decides
@@ -84,8 +79,21 @@ TEST_F(RouterTest, WrongMethodListsTheAllowedOnes) {
   Router::Match match = router.match("DELETE", "/api/orders");
   EXPECT_EQ(match.outcome, Router::Outcome::kMethodNotAllowed);
   EXPECT_EQ(match.allow, "GET, POST");
-  EXPECT_EQ(match.handler, nullptr);
+  EXPECT_EQ(match.route, nullptr);
   EXPECT_EQ(router.match("GET", "/api/orders/5/status").allow, "PUT");
+}
+
+TEST(RouterRules, WorkDefaultsByMethodAndRulesThatCannotHoldAreRefused) {
+  Router router;
+  router.get("/api/a", tagged(1));
+  router.post("/api/a", tagged(2));
+  router.get("/api/b", tagged(3), {.auth = Auth::kNone, .work = Work::kInline});
+  EXPECT_EQ(Router::work_of(*router.match("GET", "/api/a").route), Work::kRead);
+  EXPECT_EQ(Router::work_of(*router.match("POST", "/api/a").route), Work::kWrite);
+  EXPECT_EQ(Router::work_of(*router.match("GET", "/api/b").route), Work::kInline);
+  // A key only means something where the write helper runs; a session needs the store.
+  EXPECT_THROW(router.get("/api/c", tagged(4), {.key = "clientSaleId"}), std::invalid_argument);
+  EXPECT_THROW(router.get("/api/d", tagged(5), {.work = Work::kInline}), std::invalid_argument);
 }
 
 }  // namespace

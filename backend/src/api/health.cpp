@@ -1,20 +1,21 @@
 // Reachability probes: the till's heartbeat and the sign-in screen's status.
+// They run on the network thread and touch nothing else, so they answer at
+// once however busy the store is.
 #include "api/routes.h"
-#include "api/services.h"
-#include "http/responses.h"
 
 namespace verbix::backend {
 namespace {
 
-Response health(const Request&, Services&) {
-  return json_response({{"ok", true}});
+Outcome healthy(Call&) {
+  return Reply(json{{"ok", true}});
 }
 
 }  // namespace
 
 void add_health_routes(Router& router) {
-  router.add("GET", "/api/health", health);
-  router.add("GET", "/api/health/live", health);
+  const Rules probe{.auth = Auth::kNone, .work = Work::kInline};
+  router.get("/api/health", healthy, probe);
+  router.get("/api/health/live", healthy, probe);
 }
 
 }  // namespace verbix::backend

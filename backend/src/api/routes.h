@@ -1,4 +1,4 @@
-// The API route table, one adder per endpoint family.
+// The API route table, one adder per endpoint family (one file each in api/).
 #pragma once
 
 #include "http/router.h"

@@ -1,20 +1,18 @@
-// What handlers reach besides the request: the store and the operator's settings.
+// What handlers reach besides the request and the store: the operator's
+// settings of this server.
 #pragma once
 
 #include <filesystem>
 #include <string>
 
-#include "store/database.h"
-
 namespace verbix::backend {
 
 struct Services {
-  store::Database& db;
   // Folder the operator drops update manifests and installers into; empty: none.
   std::filesystem::path updates_dir;
-  // host:port this server was started on, for absolute URLs when a request's
-  // Host header is missing or unusable.
-  std::string listen_authority;
+  // Where tills reach this server from outside ("https://pos.example.uz"), for
+  // the absolute addresses it hands out; defaults to the address it listens on.
+  std::string public_url;
 };
 
 }  // namespace verbix::backend

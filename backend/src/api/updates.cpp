@@ -7,11 +7,9 @@
 #include <string>
 #include <system_error>
 
-#include "api/bearer.h"
 #include "api/routes.h"
 #include "api/services.h"
 #include "api/update_version.h"
-#include "http/responses.h"
 #include "http/url.h"
 #include "log.h"
 
@@ -52,39 +50,45 @@ std::optional<std::string> read_small_file(const fs::path& file, std::uintmax_t 
   return text.str();
 }
 
-Response manifest_invalid(const fs::path& file, const std::string& why) {
+ApiError manifest_invalid(const fs::path& file, const std::string& why) {
   log_error("update manifest " + file.string() + ": " + why);
-  return json_error(500, "Манифест обновления повреждён", "UPDATE_MANIFEST_INVALID");
+  return ApiError{500, "UPDATE_MANIFEST_INVALID", "Манифест обновления повреждён"};
 }
 
-// Where the register should download from: the host it reached us on, when that
-// is a plain host[:port], otherwise the address we listen on.
-std::string download_url(const Request& request, const Services& services,
-                         const std::string& file) {
-  const std::string& host = request.header("host");
-  std::string authority = valid_authority(host) ? host : services.listen_authority;
-  return "http://" + authority + "/api/pos/update/download/" + percent_encode_segment(file);
+// Addresses are built from the configured public address, never from the
+// request's Host header: behind TLS the till must get an https address, and a
+// forged Host must not end up in what the till downloads.
+std::string download_url(const Services& services, const std::string& file) {
+  return services.public_url + "/api/pos/update/download/" + percent_encode_segment(file);
 }
 
-Response manifest(const Request& request, Services& services) {
-  if (!bearer_token(request)) return session_required();
-  const std::string* target = request.query_value("target");
-  const std::string* arch = request.query_value("arch");
-  const std::string* current_text = request.query_value("currentVersion");
+// A regular file directly in the folder, not a link that could lead out of it.
+bool plain_file_in(const fs::path& folder, const std::string& name) {
+  std::error_code ec;
+  return fs::is_regular_file(fs::symlink_status(folder / name, ec));
+}
+
+Outcome manifest(Call& call) {
+  const Services& services = call.services;
+  const std::string* target = call.request.query_value("target");
+  const std::string* arch = call.request.query_value("arch");
+  const std::string* current_text = call.request.query_value("currentVersion");
   if (!plain_word(target) || !plain_word(arch)) {
-    return json_error(400, "Некорректная платформа обновления", "BAD_REQUEST");
+    return std::unexpected(ApiError::bad_request("Некорректная платформа обновления"));
   }
   auto current = current_text ? parse_version(*current_text) : std::nullopt;
-  if (!current) return json_error(400, "Некорректная версия приложения", "BAD_REQUEST");
-  if (services.updates_dir.empty()) return no_content();
+  if (!current) return std::unexpected(ApiError::bad_request("Некорректная версия приложения"));
+  if (services.updates_dir.empty()) return Reply::no_content();
 
   fs::path manifest_file = services.updates_dir / (*target + "-" + *arch + ".json");
   std::error_code ec;
-  if (!fs::exists(manifest_file, ec)) return no_content();
+  if (!fs::exists(manifest_file, ec)) return Reply::no_content();
   auto text = read_small_file(manifest_file, kMaxManifestBytes);
-  if (!text) return manifest_invalid(manifest_file, "unreadable or too large");
+  if (!text) return std::unexpected(manifest_invalid(manifest_file, "unreadable or too large"));
   json data = json::parse(*text, nullptr, false);
-  if (!data.is_object()) return manifest_invalid(manifest_file, "not a JSON object");
+  if (!data.is_object()) {
+    return std::unexpected(manifest_invalid(manifest_file, "not a JSON object"));
+  }
 
   auto text_field = [&](const char* key) -> const std::string* {
     auto it = data.find(key);
@@ -93,46 +97,50 @@ Response manifest(const Request& request, Services& services) {
   const std::string* version_text = text_field("version");
   const std::string* file = text_field("file");
   auto version = version_text ? parse_version(*version_text) : std::nullopt;
-  if (!version) return manifest_invalid(manifest_file, "\"version\" is not a dotted number");
-  if (!file || !plain_file_name(*file)) {
-    return manifest_invalid(manifest_file, "\"file\" is not a plain file name");
+  if (!version) {
+    return std::unexpected(manifest_invalid(manifest_file, "\"version\" is not a dotted number"));
   }
-  if (compare_versions(*version, *current) <= 0) return no_content();
+  if (!file || !plain_file_name(*file)) {
+    return std::unexpected(manifest_invalid(manifest_file, "\"file\" is not a plain file name"));
+  }
+  if (compare_versions(*version, *current) <= 0) return Reply::no_content();
 
   // Offering a release that cannot be downloaded or verified would only fail later on the till.
-  if (!fs::is_regular_file(services.updates_dir / *file, ec)) {
-    return manifest_invalid(manifest_file, "installer " + *file + " is missing");
+  if (!plain_file_in(services.updates_dir, *file)) {
+    return std::unexpected(manifest_invalid(manifest_file, "installer " + *file + " is missing"));
   }
   auto signature = read_small_file(services.updates_dir / (*file + ".minisig"), kMaxSignatureBytes);
-  if (!signature)
-    return manifest_invalid(manifest_file, "signature " + *file + ".minisig is missing");
+  if (!signature) {
+    return std::unexpected(
+        manifest_invalid(manifest_file, "signature " + *file + ".minisig is missing"));
+  }
 
   json answer = json::object();
   answer["version"] = *version_text;
-  answer["url"] = download_url(request, services, *file);
+  answer["url"] = download_url(services, *file);
   answer["signature"] = *signature;
+  std::error_code size_error;
+  auto size = fs::file_size(services.updates_dir / *file, size_error);
+  if (!size_error) answer["size"] = size;
   if (const std::string* notes = text_field("notes")) answer["notes"] = *notes;
-  return json_response(answer);
+  return Reply(answer);
 }
 
-Response download(const Request& request, Services& services) {
-  if (!bearer_token(request)) return session_required();
-  const std::string& name = request.params.at("file");
-  if (services.updates_dir.empty() || !plain_file_name(name)) return not_found();
-  fs::path file = services.updates_dir / name;
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return not_found();
-  Response response;
-  response.set_header("Content-Type", "application/octet-stream");
-  response.file = file;
-  return response;
+Outcome download(Call& call) {
+  const Services& services = call.services;
+  const std::string& name = call.param("file");
+  if (services.updates_dir.empty() || !plain_file_name(name) ||
+      !plain_file_in(services.updates_dir, name)) {
+    return std::unexpected(ApiError::not_found("Файл обновления не найден"));
+  }
+  return Reply::file_download(services.updates_dir / name, "application/octet-stream");
 }
 
 }  // namespace
 
 void add_update_routes(Router& router) {
-  router.add("GET", "/api/pos/update/manifest", manifest);
-  router.add("GET", "/api/pos/update/download/{file}", download);
+  router.get("/api/pos/update/manifest", manifest);
+  router.get("/api/pos/update/download/{file}", download);
 }
 
 }  // namespace verbix::backend

@@ -7,7 +7,7 @@ namespace {
 
 constexpr const char* kAllowMethods = "GET, POST, PUT, PATCH, DELETE, OPTIONS";
 constexpr const char* kAllowHeaders =
-    "authorization, content-type, accept, x-admin-approval-token, x-verbix-admin-approval";
+    "authorization, content-type, accept, x-verbix-admin-approval";
 
 }  // namespace
 
@@ -22,8 +22,8 @@ bool origin_allowed(std::string_view origin) {
 void apply_cors(const Request& request, Response& response) {
   const std::string& origin = request.header("origin");
   if (!origin_allowed(origin)) return;
+  // Bearer tokens travel in a header, never in cookies, so credentials are not allowed.
   response.set_header("Access-Control-Allow-Origin", origin);
-  response.set_header("Access-Control-Allow-Credentials", "true");
   response.set_header("Vary", "Origin");
 }
 

@@ -1,8 +1,11 @@
 #include "http/dispatch.h"
 
+#include <SQLiteCpp/Exception.h>
+
 #include <exception>
 #include <string>
 
+#include "http/body_json.h"
 #include "http/cors.h"
 #include "http/responses.h"
 #include "http/static_files.h"
@@ -11,29 +14,100 @@
 namespace verbix::backend {
 namespace {
 
-Response dispatch_routed(const Site& site, Request& request) {
-  Router::Match match = site.router->match(request.method, request.path);
-  if (match.outcome == Router::Outcome::kNotFound) return not_found();
-  if (match.outcome == Router::Outcome::kMethodNotAllowed) return method_not_allowed(match.allow);
+Response error_response(const ApiError& error) {
+  return json_response(error.body(), error.status);
+}
 
-  // The whole API speaks JSON objects, so any other body is refused up front.
-  if (!request.body.empty()) {
-    request.body_json = json::parse(request.body, nullptr, false);
-    if (request.body_json.is_discarded()) return bad_json();
-    // Handlers read named fields; an array or a bare value is refused here once.
-    if (!request.body_json.is_object()) {
-      return json_error(400, "Тело запроса должно быть JSON-объектом", "BAD_JSON");
+Response reply_response(Reply reply) {
+  if (reply.file) {
+    Response response;
+    response.status = reply.status;
+    response.file = std::move(reply.file);
+    response.set_header("Content-Type", reply.content_type);
+    return response;
+  }
+  if (reply.status == 204) return no_content();
+  return json_response(reply.body, reply.status);
+}
+
+// The session a route's rules ask for, or the refusal to answer with.
+std::expected<std::optional<Session>, ApiError> resolve(const Platform& platform,
+                                                        const Route& route, const Request& request,
+                                                        store::Db* db, TimePoint now) {
+  if (route.rules.auth == Auth::kNone) return std::optional<Session>{};
+  auto token = bearer_token(request.header("authorization"));
+  if (token && platform.resolve_session && db != nullptr) {
+    auto session = platform.resolve_session(*db, *token, now);
+    if (session) return std::optional<Session>(std::move(*session));
+    if (route.rules.auth == Auth::kSession) return std::unexpected(std::move(session).error());
+  }
+  if (route.rules.auth == Auth::kSession) return std::unexpected(ApiError::session_required());
+  return std::optional<Session>{};
+}
+
+Response run_read(const Platform& platform, const Route& route, const Request& request,
+                  const json& body, store::Db* db, TimePoint now) {
+  // One snapshot for the whole handler, so it never sees half of a later write.
+  std::optional<store::Transaction> snapshot;
+  if (db != nullptr) snapshot.emplace(*db);
+  auto session = resolve(platform, route, request, db, now);
+  if (!session) return error_response(session.error());
+  Call call(request, body, std::move(*session), now, db, *platform.services, nullptr);
+  Outcome outcome = route.handler(call);
+  if (!outcome) return error_response(outcome.error());
+  return reply_response(std::move(*outcome));
+}
+
+// The write helper: the whole write in one transaction, its answer kept under
+// the client's key, its events appended to the log, and the events pushed only
+// after the commit.
+Response run_write(const Platform& platform, const Route& route, const Request& request,
+                   const json& body, store::Db& db, TimePoint now) {
+  store::Transaction transaction(db);
+  auto session = resolve(platform, route, request, &db, now);
+  if (!session) return error_response(session.error());
+  const std::int64_t scope = *session ? (*session)->organisation_id : 0;
+  const std::string route_id = route.method + " " + route.pattern;
+
+  std::string key;
+  if (!route.rules.key.empty()) {
+    auto value = Fields::body(body).text(route.rules.key);
+    if (!value) return error_response(value.error());
+    key = std::move(*value);
+    if (auto stored = store::find_answer(db, scope, route_id, key)) {
+      if (route.rules.replay_check) {
+        if (auto refusal = route.rules.replay_check(stored->request, stored->answer, body)) {
+          return error_response(*refusal);
+        }
+      }
+      stored->answer["replayed"] = true;
+      return json_response(stored->answer);
     }
   }
-  request.params = std::move(match.params);
-  try {
-    return (*match.handler)(request, *site.services);
-  } catch (const std::exception& e) {
-    log_error(request.method + " " + request.path + " failed: " + e.what());
-  } catch (...) {
-    log_error(request.method + " " + request.path + " failed with an unknown exception");
+
+  std::vector<Event> events;
+  Call call(request, body, *session, now, &db, *platform.services, &events);
+  Outcome outcome = route.handler(call);
+  if (!outcome) return error_response(outcome.error());  // the transaction rolls back
+
+  if (!key.empty()) {
+    if (!outcome->body.is_object()) {
+      throw std::logic_error(route_id + " must answer a keyed write with a JSON object");
+    }
+    if (!outcome->body.contains("replayed")) outcome->body["replayed"] = false;
+    store::keep_answer(db, scope, route_id, key, body, outcome->body, now);
   }
-  return internal_error();
+  std::vector<StoredEvent> stored;
+  std::optional<std::string> source = call.source_client_id();
+  for (Event& event : events) {
+    if (!event.branch_id && *session) event.branch_id = (*session)->branch_id;
+    std::optional<std::int64_t> organisation;
+    if (*session) organisation = (*session)->organisation_id;
+    stored.push_back(store::append_event(db, organisation, event, source, now));
+  }
+  transaction.commit();
+  if (platform.publish && !stored.empty()) platform.publish(stored);
+  return reply_response(std::move(*outcome));
 }
 
 }  // namespace
@@ -47,19 +121,44 @@ bool is_routed_path(std::string_view path) {
   return false;
 }
 
-Response dispatch(const Site& site, Request& request) {
-  Response response;
-  if (request.method == "OPTIONS") {
-    return preflight(request);
-  } else if (is_routed_path(request.path)) {
-    response = dispatch_routed(site, request);
-  } else if (!site.ui_dir.empty()) {
-    response = serve_static(site.ui_dir, request);
-  } else {
-    response = not_found();
+Response execute(const Platform& platform, const Route& route, const Request& request,
+                 store::Db* db) {
+  try {
+    auto body = parse_body(request.body);
+    if (!body) return error_response(body.error());
+    TimePoint now = platform.clock ? platform.clock() : std::chrono::system_clock::now();
+    if (Router::work_of(route) == Work::kWrite) {
+      if (db == nullptr) throw std::logic_error("a write route ran without the writer's store");
+      return run_write(platform, route, request, *body, *db, now);
+    }
+    return run_read(platform, route, request, *body, db, now);
+  } catch (const SQLite::Exception& e) {
+    log_error(request.request_id + " " + request.method + " " + request.path +
+              ": store failed: " + e.what());
+  } catch (const std::exception& e) {
+    log_error(request.request_id + " " + request.method + " " + request.path +
+              " failed: " + e.what());
+  } catch (...) {
+    log_error(request.request_id + " " + request.method + " " + request.path +
+              " failed with an unknown exception");
   }
+  return internal_error();
+}
+
+Response answer_unrouted(const Platform& platform, const Request& request,
+                         const Router::Match& match) {
+  if (request.method == "OPTIONS") return preflight(request);
+  if (!is_routed_path(request.path)) {
+    if (platform.ui_dir.empty()) return not_found();
+    return serve_static(platform.ui_dir, request);
+  }
+  if (match.outcome == Router::Outcome::kMethodNotAllowed) return method_not_allowed(match.allow);
+  return not_found();
+}
+
+void finish(const Request& request, Response& response) {
   apply_cors(request, response);
-  return response;
+  if (!request.request_id.empty()) response.set_header("X-Request-Id", request.request_id);
 }
 
 }  // namespace verbix::backend

@@ -1,17 +1,34 @@
-// One request in, one response out: CORS, the API route table, static files,
-// and the single place where handler failures become a 500.
+// Running one routed request to its answer. Everything a route's rules ask for
+// happens here, once, for every route: the body is parsed at a bounded cost,
+// the bearer token is resolved to a session, write routes run inside one
+// transaction with the idempotency table and the event log, business refusals
+// and store failures become JSON error answers. None of it is on the network
+// thread except for kInline routes, which touch neither body nor store.
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <vector>
 
+#include "api/services.h"
+#include "api/session.h"
+#include "core/clock.h"
 #include "http/message.h"
 #include "http/router.h"
+#include "store/change_log.h"
+#include "store/db.h"
 
 namespace verbix::backend {
 
-struct Site {
+// Receives the events of a write after it commits, on the writer's thread.
+using EventSink = std::function<void(const std::vector<StoredEvent>&)>;
+
+struct Platform {
   const Router* router = nullptr;
   Services* services = nullptr;
+  SessionResolver resolve_session;  // unset: every session-only route answers 401
+  Clock clock;
+  EventSink publish;             // unset: events are only logged to the store
   std::filesystem::path ui_dir;  // empty: no UI is served
 };
 
@@ -19,6 +36,17 @@ struct Site {
 // realtime channel's endpoint (never answered with the UI's index.html).
 bool is_routed_path(std::string_view path);
 
-Response dispatch(const Site& site, Request& request);
+// Runs a JSON route. `db` is the calling worker's connection (null for kInline
+// routes). `request.params` must hold the matched segments. Never throws.
+Response execute(const Platform& platform, const Route& route, const Request& request,
+                 store::Db* db);
+
+// The answer for a path outside the route table (the UI) or a request the route
+// table does not take (404 / 405), CORS applied by the caller.
+Response answer_unrouted(const Platform& platform, const Request& request,
+                         const Router::Match& match);
+
+// Adds the headers every answer carries (CORS, request id).
+void finish(const Request& request, Response& response);
 
 }  // namespace verbix::backend

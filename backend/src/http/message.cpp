@@ -12,7 +12,7 @@ const std::string& Request::header(const std::string& name) const {
 
 const std::string* Request::query_value(const std::string& name) const {
   auto it = query.find(name);
-  return it == query.end() ? nullptr : &it->second;
+  return it == query.end() || !it->is_string() ? nullptr : it->get_ptr<const std::string*>();
 }
 
 void Response::set_header(std::string name, std::string value) {

@@ -16,11 +16,11 @@ namespace verbix::backend {
 struct Request {
   std::string method;                          // upper case, as sent: "GET", "POST", ...
   std::string path;                            // without the query, percent-encoded as sent
-  std::map<std::string, std::string> query;    // decoded
+  json query = json::object();                 // decoded names to decoded texts
   std::map<std::string, std::string> headers;  // names lower-cased
   std::map<std::string, std::string> params;   // `{name}` segments of the matched route, decoded
   std::string body;
-  json body_json = json::object();  // the parsed body, always an object (empty without a body)
+  std::string request_id;  // for logs and the X-Request-Id answer header
 
   // Value of a header (name in lower case), or an empty string.
   const std::string& header(const std::string& name) const;

@@ -1,47 +1,129 @@
-// The route table: method + path pattern → plain handler function. Patterns are
-// literal segments with simple `{name}` placeholders ("/api/orders/{id}/status");
-// a literal segment beats a placeholder.
+// The route table: method + path pattern → a route with its rules and its
+// handler. Patterns are literal segments with simple `{name}` placeholders
+// ("/api/orders/{id}/status"); a literal segment beats a placeholder.
+//
+// Each route states its rules where it is added, and dispatch enforces them:
+// whether a signed-in till is needed, where it runs (on the network thread,
+// on a reader of the store, or on the single writer), which body field keys a
+// write for exactly-once delivery, how large a body it takes, and how long
+// reading the whole request may take. Handlers never check these themselves.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "api/call.h"
 #include "http/message.h"
 
 namespace verbix::backend {
 
-struct Services;
-using Handler = std::function<Response(const Request&, Services&)>;
+enum class Auth {
+  kNone,      // no token needed; one that is sent is ignored
+  kOptional,  // a valid token gives the handler a session; none or a bad one gives none
+  kSession,   // 401 "POS_SESSION_REQUIRED" without a valid token
+};
+
+enum class Work {
+  kInline,  // on the network thread: quick, no store, no body (health probes)
+  kRead,    // on a reader of the store, in one read transaction
+  kWrite,   // on the one writer, in one write transaction with the change log
+};
+
+// A JSON body of any size small enough for a cart, a sale or a settings form.
+inline constexpr std::size_t kDefaultBodyLimit = 1024 * 1024;
+// Bodies that carry photos as data URLs: up to three of 4 MiB each, base64-grown.
+inline constexpr std::size_t kPhotoBodyLimit = 24 * 1024 * 1024;
+
+// A stored answer's request against a repeat with the same key: nullopt lets
+// the repeat replay the stored answer, an error refuses it (a key reused for a
+// different sale, say).
+using ReplayCheck = std::function<std::optional<ApiError>(
+    const json& stored_request, const json& stored_answer, const json& repeat)>;
+
+struct Rules {
+  Auth auth = Auth::kSession;
+  std::optional<Work> work;  // default: kRead for GET, kWrite for every other method
+  // The body field holding the client's idempotency key ("clientSaleId"). A
+  // write with a key runs once: a repeat gets the first answer with
+  // `replayed: true` and changes nothing.
+  std::string key;
+  ReplayCheck replay_check;
+  std::size_t body_limit = kDefaultBodyLimit;
+  // Reading the whole request, headers and body together.
+  std::chrono::seconds deadline{30};
+};
+
+// A request answered later, from any thread (long polling). The answer must
+// come exactly once; a Responder that is dropped unanswered answers 500.
+class Responder {
+ public:
+  using Deliver = std::function<void(Response)>;
+  explicit Responder(Deliver deliver);
+  void operator()(Response response) const;
+  bool answered() const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+using DeferredHandler = std::function<void(Request, Responder)>;
+
+// A connection asking to become a WebSocket, handed over whole to the module
+// that speaks on it (see http/upgrade.h).
+struct Upgrade;
+using UpgradeHandler = std::function<void(Upgrade&&)>;
+
+struct Route {
+  std::string method;
+  std::string pattern;
+  Rules rules;
+  JsonHandler handler;       // the usual kind
+  DeferredHandler deferred;  // or: answered later, run on the network thread
+  UpgradeHandler upgrade;    // and, for a GET, what takes a WebSocket upgrade
+};
 
 class Router {
  public:
-  void add(std::string method, std::string_view pattern, Handler handler);
+  void add(std::string method, std::string_view pattern, JsonHandler handler, Rules rules = {});
+  void get(std::string_view pattern, JsonHandler handler, Rules rules = {});
+  void post(std::string_view pattern, JsonHandler handler, Rules rules = {});
+  void put(std::string_view pattern, JsonHandler handler, Rules rules = {});
+  void patch(std::string_view pattern, JsonHandler handler, Rules rules = {});
+  void del(std::string_view pattern, JsonHandler handler, Rules rules = {});
+  // A route answered later; `upgrade`, when given, takes WebSocket upgrades of the same path.
+  void add_deferred(std::string method, std::string_view pattern, DeferredHandler handler,
+                    UpgradeHandler upgrade = {}, Rules rules = {});
 
   enum class Outcome { kFound, kNotFound, kMethodNotAllowed };
   struct Match {
     Outcome outcome = Outcome::kNotFound;
-    const Handler* handler = nullptr;
+    const Route* route = nullptr;
     std::map<std::string, std::string> params;  // decoded
     std::string allow;                          // "GET, POST" for kMethodNotAllowed
   };
   // `path` is percent-encoded as it arrived; literal segments compare decoded.
   Match match(std::string_view method, std::string_view path) const;
 
+  // The work a route does, with the method's default filled in.
+  static Work work_of(const Route& route);
+
  private:
   struct Segment {
     std::string text;
     bool is_param = false;
   };
-  struct Route {
-    std::string method;
+  struct Entry {
+    Route route;
     std::vector<Segment> segments;
-    Handler handler;
   };
-  static bool more_specific(const Route& a, const Route& b);
-  std::vector<Route> routes_;
+  void insert(Route route);
+  static bool more_specific(const Entry& a, const Entry& b);
+  std::vector<Entry> entries_;
 };
 
 }  // namespace verbix::backend

@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <stdexcept>
+
 namespace verbix::backend::seed {
 namespace {
 
@@ -18,59 +20,45 @@ std::string random_password(std::size_t length) {
   return password;
 }
 
-store::Result<std::string> hash_password(const std::string& password) {
+std::string hash_password(const std::string& password) {
   char hash[crypto_pwhash_STRBYTES];
   if (crypto_pwhash_str(hash, password.c_str(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                         crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
-    return std::unexpected(std::string("password hashing ran out of memory"));
+    throw std::runtime_error("password hashing ran out of memory");
   }
-  return std::string(hash);
-}
-
-store::Result<std::int64_t> insert(store::Database& db, std::string_view sql,
-                                   std::initializer_list<std::string_view> texts,
-                                   std::optional<std::int64_t> parent) {
-  auto statement = db.prepare(sql);
-  if (!statement) return std::unexpected(statement.error());
-  int index = 1;
-  if (parent) statement->bind(index++, *parent);
-  for (std::string_view text : texts) statement->bind(index++, text);
-  if (auto done = statement->run(); !done) return std::unexpected(done.error());
-  return db.last_insert_id();
+  return hash;
 }
 
 }  // namespace
 
-store::Result<std::optional<DemoSignIn>> seed_demo(store::Database& db) {
-  if (sodium_init() < 0) return std::unexpected(std::string("libsodium failed to start"));
-  auto transaction = store::Transaction::begin(db);
-  if (!transaction) return std::unexpected(transaction.error());
-  auto existing = db.query_int("SELECT COUNT(*) FROM organisations");
-  if (!existing) return std::unexpected(existing.error());
-  if (*existing > 0) return std::optional<DemoSignIn>{};
+std::optional<DemoSignIn> seed_demo(store::Db& db) {
+  if (sodium_init() < 0) throw std::runtime_error("libsodium failed to start");
+  store::Transaction transaction(db);
+  auto existing = db.query("SELECT COUNT(*) AS n FROM organisations").first([](store::Row row) {
+    return row.get<std::int64_t>("n");
+  });
+  if (existing.value_or(0) > 0) return std::nullopt;
 
   DemoSignIn sign_in{kOrganisationCode, kManagerLogin, random_password(12)};
-  auto hash = hash_password(sign_in.password);
-  if (!hash) return std::unexpected(hash.error());
-
-  auto organisation = insert(db, "INSERT INTO organisations (code, name) VALUES (?1, ?2)",
-                             {kOrganisationCode, "Демо-цветы"}, std::nullopt);
-  if (!organisation) return std::unexpected(organisation.error());
-  auto branch =
-      insert(db, "INSERT INTO branches (organisation_id, name, address) VALUES (?1, ?2, ?3)",
-             {"Центральный", "ул. Садовая, 1"}, *organisation);
-  if (!branch) return std::unexpected(branch.error());
-  auto register_id =
-      insert(db, "INSERT INTO registers (branch_id, name) VALUES (?1, ?2)", {"Касса 1"}, *branch);
-  if (!register_id) return std::unexpected(register_id.error());
-  auto manager = insert(db,
-                        "INSERT INTO users (organisation_id, login, full_name, role, password_hash)"
-                        " VALUES (?1, ?2, ?3, ?4, ?5)",
-                        {kManagerLogin, "Управляющий", "manager", *hash}, *organisation);
-  if (!manager) return std::unexpected(manager.error());
-
-  if (auto done = transaction->commit(); !done) return std::unexpected(done.error());
-  return std::optional<DemoSignIn>{std::move(sign_in)};
+  db.query("INSERT INTO organisations (code, name) VALUES (?1, ?2)")
+      .bind_all(kOrganisationCode, "Демо-цветы")
+      .run();
+  auto organisation = db.last_insert_id();
+  db.query("INSERT INTO branches (organisation_id, name, address) VALUES (?1, ?2, ?3)")
+      .bind_all(organisation, "Центральный", "ул. Садовая, 1")
+      .run();
+  auto branch = db.last_insert_id();
+  db.query("INSERT INTO registers (branch_id, name) VALUES (?1, ?2)")
+      .bind_all(branch, "Касса 1")
+      .run();
+  db.query(
+        "INSERT INTO users (organisation_id, login, full_name, role, password_hash)"
+        " VALUES (?1, ?2, ?3, ?4, ?5)")
+      .bind_all(organisation, kManagerLogin, "Управляющий", "manager",
+                hash_password(sign_in.password))
+      .run();
+  transaction.commit();
+  return sign_in;
 }
 
 }  // namespace verbix::backend::seed

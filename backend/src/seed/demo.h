@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "store/database.h"
+#include "store/db.h"
 
 namespace verbix::backend::seed {
 
@@ -16,7 +16,7 @@ struct DemoSignIn {
 
 // Creates the demo organisation, branch, register and manager when the
 // database has no organisation yet. Returns the sign-in data when it seeded,
-// nothing when the shop already existed.
-store::Result<std::optional<DemoSignIn>> seed_demo(store::Database& db);
+// nothing when the shop already existed. Store failures throw.
+std::optional<DemoSignIn> seed_demo(store::Db& db);
 
 }  // namespace verbix::backend::seed

@@ -3,10 +3,12 @@
 // database as it was.
 #pragma once
 
+#include <expected>
 #include <span>
+#include <string>
 #include <string_view>
 
-#include "store/database.h"
+#include "store/db.h"
 
 namespace verbix::backend::store {
 
@@ -16,11 +18,13 @@ struct Migration {
   std::string_view sql;
 };
 
-// The shop schema, oldest first. Append new steps; never edit a released one.
+// The shop schema in the order it is applied. Each endpoint family owns a
+// range of versions (see migrations.cpp), so families can grow side by side.
 std::span<const Migration> shop_migrations();
 
-// Applies the steps of `list` newer than the database. Returns how many ran.
-// A database that already has a step this program does not know is refused.
-Result<int> migrate(Database& db, std::span<const Migration> list);
+// Applies the steps of `list` newer than the database, in version order.
+// Returns how many ran. A database that already has a step this program does
+// not know is refused.
+std::expected<int, std::string> migrate(Db& db, std::span<const Migration> list);
 
 }  // namespace verbix::backend::store

@@ -4,8 +4,10 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "store/migrations.h"
 #include "support/backend_process.h"
 #include "support/temp_dir.h"
+#include "support/test_server.h"
 
 namespace verbix::backend::test {
 namespace {
@@ -32,8 +34,16 @@ class UpdatesHttpTest : public ::testing::Test {
     write(file, installer);
     write(file + ".minisig", kSignature);
   }
-  BackendProcess start() {
-    return BackendProcess(dir / "shop.sqlite", {"--updates", (dir / "updates").string()});
+  // The store holds a live session for "till-token" and an expired one for "old-token".
+  BackendProcess start(std::vector<std::string> extra = {}) {
+    if (!fs::exists(dir / "shop.sqlite")) {
+      store::Db db(dir / "shop.sqlite", store::Mode::kWriter);
+      EXPECT_TRUE(store::migrate(db, store::shop_migrations()).has_value());
+      insert_session(db, "till-token", std::chrono::system_clock::now() + std::chrono::hours(1));
+      insert_session(db, "old-token", std::chrono::system_clock::now() - std::chrono::hours(1));
+    }
+    extra.insert(extra.begin(), {"--updates", (dir / "updates").string()});
+    return BackendProcess(dir / "shop.sqlite", extra);
   }
   verbix::test::TempDir dir;
   // Binary bytes, NULs included, must arrive unchanged.
@@ -43,18 +53,25 @@ class UpdatesHttpTest : public ::testing::Test {
   std::string installer = std::string(kInstaller, sizeof kInstaller - 1);
 };
 
-TEST_F(UpdatesHttpTest, BearerIsRequired) {
+TEST_F(UpdatesHttpTest, ALiveSessionIsRequired) {
   release("1.1.58");
   BackendProcess backend = start();
-  for (const char* authorization :
-       {"", "Bearer ", "Bearer    ", "Basic dXNlcjpwdw==", "till-token"}) {
-    SCOPED_TRACE(authorization);
+  struct Case {
+    const char* authorization;
+    const char* code;
+  };
+  for (const Case& c : {Case{"", "POS_SESSION_REQUIRED"}, Case{"Bearer ", "POS_SESSION_REQUIRED"},
+                        Case{"Basic dXNlcjpwdw==", "POS_SESSION_REQUIRED"},
+                        Case{"till-token", "POS_SESSION_REQUIRED"},
+                        Case{"Bearer any-non-blank-token", "POS_SESSION_REQUIRED"},
+                        Case{"Bearer old-token", "POS_SESSION_EXPIRED"}}) {
+    SCOPED_TRACE(c.authorization);
     std::map<std::string, std::string> headers;
-    if (*authorization) headers["Authorization"] = authorization;
+    if (*c.authorization) headers["Authorization"] = c.authorization;
     for (const char* path : {kManifest, "/api/pos/update/download/verbix-pos-1.1.58"}) {
       HttpReply reply = backend.get(path, headers);
       EXPECT_EQ(reply.status, 401) << path;
-      EXPECT_EQ(json::parse(reply.body)["code"], "POS_SESSION_REQUIRED");
+      EXPECT_EQ(json::parse(reply.body)["code"], c.code);
     }
   }
 }
@@ -90,6 +107,7 @@ TEST_F(UpdatesHttpTest, NewerReleaseIsOfferedAndDownloads) {
   EXPECT_EQ(manifest, json({{"version", "1.1.58"},
                             {"url", url},
                             {"signature", kSignature},
+                            {"size", installer.size()},
                             {"notes", "Исправления"}}));
 
   HttpReply download =
@@ -100,37 +118,45 @@ TEST_F(UpdatesHttpTest, NewerReleaseIsOfferedAndDownloads) {
   EXPECT_EQ(download.header("content-type"), "application/octet-stream");
   EXPECT_EQ(download.body, installer);
 
-  // The URL names the host the till reached us on, unless that is not a plain host[:port].
-  struct Case {
-    const char* host;
-    std::string expected;
-  };
-  for (const Case& c :
-       {Case{"tills.local:5182", "http://tills.local:5182/api/pos/"},
-        Case{"evil.example/x?", "http://127.0.0.1:" + std::to_string(backend.port())},
-        Case{"a b", "http://127.0.0.1:" + std::to_string(backend.port())}}) {
-    SCOPED_TRACE(c.host);
+  // A forged Host header never reaches the address the till downloads from.
+  for (const char* host : {"evil.example", "tills.local:5182", "a b"}) {
+    SCOPED_TRACE(host);
     HttpReply via_host =
-        backend.get(kManifest, {{"Authorization", "Bearer till-token"}, {"Host", c.host}});
+        backend.get(kManifest, {{"Authorization", "Bearer till-token"}, {"Host", host}});
     ASSERT_EQ(via_host.status, 200);
-    EXPECT_TRUE(json::parse(via_host.body)["url"].get<std::string>().starts_with(c.expected))
-        << via_host.body;
+    EXPECT_EQ(json::parse(via_host.body)["url"], url);
   }
+}
+
+TEST_F(UpdatesHttpTest, DownloadAddressesUseTheConfiguredPublicAddress) {
+  release("1.1.58");
+  BackendProcess backend = start({"--public-url", "https://pos.example.uz/"});
+  HttpReply reply = backend.get(kManifest, kAuth);
+  ASSERT_EQ(reply.status, 200) << reply.body;
+  EXPECT_EQ(json::parse(reply.body)["url"],
+            "https://pos.example.uz/api/pos/update/download/verbix-pos-1.1.58");
 }
 
 TEST_F(UpdatesHttpTest, DownloadServesOnlyPlainNamesInsideTheFolder) {
   release("1.1.58");
   write(".hidden", "secret");
   std::ofstream(dir / "outside.bin") << "outside";
+  fs::create_symlink(dir / "outside.bin", dir / "updates" / "link.bin");
   BackendProcess backend = start();
-  for (const char* name : {"..%2Foutside.bin", "%2E%2E%2Foutside.bin", ".hidden", "..",
-                           "sub%2Fverbix-pos-1.1.58", "missing.bin", "%2Fetc%2Fpasswd"}) {
+  for (const char* name :
+       {"..%2Foutside.bin", "%2E%2E%2Foutside.bin", ".hidden", "..", "sub%2Fverbix-pos-1.1.58",
+        "missing.bin", "%2Fetc%2Fpasswd", "link.bin"}) {
     SCOPED_TRACE(name);
     HttpReply reply = backend.get(std::string("/api/pos/update/download/") + name, kAuth);
     EXPECT_EQ(reply.status, 404);
     EXPECT_EQ(json::parse(reply.body)["code"], "NOT_FOUND");
   }
   EXPECT_EQ(backend.get("/api/pos/update/download/../../outside.bin", kAuth).status, 404);
+
+  // A release whose installer is a link out of the folder is not offered either.
+  write("linux-x86_64.json", json({{"version", "1.1.59"}, {"file", "link.bin"}}).dump());
+  write("link.bin.minisig", kSignature);
+  EXPECT_EQ(backend.get(kManifest, kAuth).status, 500);
 }
 
 TEST_F(UpdatesHttpTest, BadQueriesAndBrokenManifestsAreErrorsNotOffers) {

@@ -12,14 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace verbix::backend::test {
+#include "support/http_client.h"
 
-struct HttpReply {
-  int status = 0;
-  std::map<std::string, std::string> headers;  // names lower-cased
-  std::string body;
-  const std::string& header(const std::string& name) const;
-};
+namespace verbix::backend::test {
 
 class BackendProcess {
  public:
@@ -35,13 +30,15 @@ class BackendProcess {
   const std::string& output() const { return output_; }
 
   HttpReply request(const std::string& method, const std::string& target,
-                    std::map<std::string, std::string> headers = {}, const std::string& body = {});
+                    std::map<std::string, std::string> headers = {}, const std::string& body = {}) {
+    return http_request(port_, method, target, std::move(headers), body);
+  }
   HttpReply get(const std::string& target, std::map<std::string, std::string> headers = {}) {
     return request("GET", target, std::move(headers));
   }
 
   // Writes raw bytes and reads until the server closes the connection.
-  std::string exchange_raw(const std::string& bytes);
+  std::string exchange_raw(const std::string& bytes) { return test::exchange_raw(port_, bytes); }
 
   // Sends a signal and waits for the exit; the exit status, or -1 for a
   // death by signal or a timeout.

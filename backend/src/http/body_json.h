@@ -1,0 +1,23 @@
+// Reading a request body as JSON at a bounded cost. A body of many tiny values
+// costs far more memory than its size, so nesting depth and the number of
+// values are checked by a streaming pass before any tree is built.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <string_view>
+
+#include "api/api_error.h"
+#include "common/json.h"
+
+namespace verbix::backend {
+
+struct JsonLimits {
+  std::size_t max_depth = 32;
+  std::size_t max_values = 100'000;
+};
+
+// An object (empty for an empty body), or 400 "BAD_JSON" / 413 "PAYLOAD_TOO_COMPLEX".
+std::expected<json, ApiError> parse_body(std::string_view body, const JsonLimits& limits = {});
+
+}  // namespace verbix::backend
