@@ -15,7 +15,8 @@ const layers = [
   { from: 'core', to: ['domain'] },
   { from: 'ui', to: ['domain', 'assets'] },
   { from: 'domain', to: [] },
-  { from: 'test-support', to: ['core', 'domain', 'ui'] },
+  // Tests render screens inside the app's own providers.
+  { from: 'test-support', to: ['app', 'core', 'domain', 'ui'] },
 ];
 
 export default defineConfig(

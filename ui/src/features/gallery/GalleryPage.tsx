@@ -70,7 +70,7 @@ function ButtonsSection() {
             toast.success('Оплата принята');
           }}
         >
-          Оплатить 150 000 сум
+          Оплатить 150&nbsp;000&nbsp;сум
         </Button>
         <Button
           icon={Printer}
@@ -117,7 +117,7 @@ function FeedbackSection() {
       >
         <p>
           «Роза Эквадор 60 см» × 5 будет удалена из чека. Сумма чека уменьшится на{' '}
-          <strong className="tabular">150 000 сум</strong>.
+          <strong className="tabular">150&nbsp;000&nbsp;сум</strong>.
         </p>
       </ConfirmDialog>
       <Dialog
@@ -130,7 +130,7 @@ function FeedbackSection() {
           </Button>
         }
       >
-        <p>Касса 1, открыта в 09:00. Наличных в кассе: 500 000 сум.</p>
+        <p>Касса 1, открыта в 09:00. Наличных в кассе: 500&nbsp;000&nbsp;сум.</p>
       </Dialog>
     </Section>
   );
@@ -158,7 +158,7 @@ function TypeSection() {
     <Section title="Шрифт">
       {sizes.map(([name, size]) => (
         <p key={name} className="gallery__type" style={{ fontSize: size }}>
-          {name} {size}: Букет «Нежность» — 1 250 000 сум
+          {name} {size}: Букет «Нежность» — 1&nbsp;250&nbsp;000&nbsp;сум
         </p>
       ))}
     </Section>
