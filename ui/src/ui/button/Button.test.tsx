@@ -55,6 +55,20 @@ describe('Button', () => {
     expect(print).toHaveBeenCalledTimes(2);
   });
 
+  it('reports an action that throws before it returns like one that rejects', async () => {
+    const { user } = renderUi(
+      <Button
+        onPress={() => {
+          throw new Error('Сначала откройте смену');
+        }}
+      >
+        Продать
+      </Button>,
+    );
+    await user.click(screen.getByRole('button', { name: 'Продать' }));
+    expect(await screen.findByRole('alert')).toHaveTextContent('Сначала откройте смену');
+  });
+
   it('hands a failure to onError instead of a toast when given one', async () => {
     const failure = new Error('Смена закрыта');
     const onError = vi.fn();

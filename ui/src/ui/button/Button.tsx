@@ -43,7 +43,13 @@ export function Button({
     if (disabled || running.current || !onPress) {
       return;
     }
-    const result = onPress();
+    let result: unknown;
+    try {
+      result = onPress();
+    } catch (error) {
+      report(error);
+      return;
+    }
     if (!isPromiseLike(result)) {
       return;
     }
@@ -52,14 +58,18 @@ export function Button({
     try {
       await result;
     } catch (error) {
-      if (onError) {
-        onError(error);
-      } else {
-        toast.error(errorText(error));
-      }
+      report(error);
     } finally {
       running.current = false;
       setPending(false);
+    }
+  };
+
+  const report = (error: unknown) => {
+    if (onError) {
+      onError(error);
+    } else {
+      toast.error(errorText(error));
     }
   };
 

@@ -56,7 +56,7 @@ export function NumericKeypad({
     <button
       key={keyName}
       type="button"
-      className={'keypad__key ' + (extra.className ?? '')}
+      className={['keypad__key', extra.className].filter(Boolean).join(' ')}
       aria-label={extra.name}
       disabled={disabled}
       onClick={() => press(keyName)}
