@@ -35,7 +35,7 @@ describe('host channel calls', () => {
 
   it('looks the bridge up per call, so a bridge that appears later is used', async () => {
     const fake = createFakeBridge(() => 'answer');
-    let current: typeof fake.bridge | undefined;
+    let current: typeof fake.bridge | undefined = undefined;
     const channel = createHostChannel(() => current);
     await expect(channel.call('anydesk_open')).rejects.toBeInstanceOf(HostUnavailableError);
     current = fake.bridge;

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { readDisplayMode, toggleDisplayMode } from './displayMode';
-import type { WindowDisplayMode, WindowDisplayState } from './types';
+import type { WindowDisplayMode, WindowDisplayState } from './commands/window';
 
 const state = (mode: WindowDisplayMode): WindowDisplayState => ({
   ok: true,

@@ -1,5 +1,5 @@
 import type { HostAdapter } from './adapter';
-import type { WindowDisplayMode } from './types';
+import type { WindowDisplayMode } from './commands/window';
 
 type DisplayModeHost = Pick<
   HostAdapter,

@@ -1,20 +1,28 @@
 import { createHostAdapter, type HostAdapter } from './adapter';
 import { findHostBridge, type HostBridgeCarrier } from './bridge';
 import { createHostChannel } from './channel';
-import { detectRuntimeKind, type RuntimeKind } from './runtime';
+import { detectRuntimeKind } from './runtime';
 
 export type { HostAdapter } from './adapter';
-export type { RuntimeKind } from './runtime';
-export { PrintFailedError } from './printFailure';
+export { detectRuntimeKind, type RuntimeKind } from './runtime';
+export { scheduleWindowReady } from './ready';
+export { HostAdapterProvider, useHostAdapter, useRuntimeKind } from './HostAdapterContext';
 export { HostUnavailableError } from './channel';
-export * from './types';
+export { PrintFailedError } from './commands/printFailure';
+export type * from './commands/apiBridge';
+export type * from './commands/customerDisplay';
+export type * from './commands/identity';
+export type * from './commands/photoUpload';
+export type * from './commands/printing';
+export type * from './commands/storage';
+export type * from './commands/support';
+export type * from './commands/updates';
+export type * from './commands/window';
 
-const scope: HostBridgeCarrier = typeof window === 'undefined' ? {} : window;
-
-// Decided once at start: the host injects its bridge before any page script runs.
-export const runtimeKind: RuntimeKind = detectRuntimeKind(scope);
-
-export const hostAdapter: HostAdapter | null =
-  runtimeKind === 'desktop'
+// The host injects its bridge before any page script runs, so one look at start decides the
+// runtime: an adapter inside the host, null in a plain browser.
+export function connectToHost(scope: HostBridgeCarrier): HostAdapter | null {
+  return detectRuntimeKind(scope) === 'desktop'
     ? createHostAdapter(createHostChannel(() => findHostBridge(scope)))
     : null;
+}

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { settle } from '../../test/fakeBridge';
 import { scheduleWindowReady } from './ready';
-import type { WindowActionResult } from './types';
+import type { WindowActionResult } from './commands/window';
 
 function frames() {
   const queued: Array<() => void> = [];

@@ -1,17 +1,20 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { hostAdapter, runtimeKind } from './core/host';
-import { scheduleWindowReady } from './core/host/ready';
-import { PlaceholderScreen } from './core/shell/PlaceholderScreen';
+import { App } from './App';
+import { createQueryClient } from './queryClient';
+import { connectToHost, scheduleWindowReady } from '../core/host';
+import '../ui/styles';
 
 const container = document.getElementById('root');
 if (!container) {
   throw new Error('Root element #root is missing from index.html');
 }
 
+const hostAdapter = connectToHost(window);
+
 createRoot(container).render(
   <StrictMode>
-    <PlaceholderScreen runtimeKind={runtimeKind} />
+    <App services={{ hostAdapter, queryClient: createQueryClient() }} />
   </StrictMode>,
 );
 

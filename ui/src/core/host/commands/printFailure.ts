@@ -1,4 +1,4 @@
-import type { PrintOutcome } from './types';
+import type { PrintOutcome } from './printing';
 
 // Which note follows the reason when the host kept the job in a fallback file: text and ESC/POS
 // jobs name a file, rendered receipts and labels name the receipt.

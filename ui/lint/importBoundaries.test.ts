@@ -1,0 +1,48 @@
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { ESLint } from 'eslint';
+import tseslint from 'typescript-eslint';
+import { describe, expect, it } from 'vitest';
+
+// Lints small files as if they sat at the given places in src/, with the project's own config.
+// Type information is not needed for these rules, and the files do not exist on disk.
+const uiRoot = fileURLToPath(new URL('..', import.meta.url));
+const eslint = new ESLint({ cwd: uiRoot, overrideConfig: tseslint.configs.disableTypeChecked });
+
+async function lintImport(file: string, specifier: string) {
+  const code = `import * as dependency from '${specifier}';\nexport default dependency;\n`;
+  const [result] = await eslint.lintText(code, { filePath: path.join(uiRoot, file) });
+  return (result?.messages ?? []).map(({ ruleId, message }) => ({ ruleId, message }));
+}
+
+describe('import boundaries', () => {
+  it.each([
+    ['domain → core', 'src/domain/cart.ts', '../core/host', 'boundaries/dependencies'],
+    ['domain → React', 'src/domain/cart.ts', 'react', 'no-restricted-imports'],
+    ['core → features', 'src/core/sync/queue.ts', '../../features/start/StartScreen', 'boundaries/dependencies'],
+    ['ui → core', 'src/ui/widget/Widget.tsx', '../../core/host', 'boundaries/dependencies'],
+    ['a feature → another feature', 'src/features/orders/OrdersPage.tsx', '../start/StartScreen', 'boundaries/dependencies'],
+    ['a feature → app', 'src/features/start/useThing.ts', '../../app/routes', 'boundaries/dependencies'],
+    ['code → test helpers', 'src/ui/widget/Widget.tsx', '../../test/render', 'boundaries/dependencies'],
+  ])('refuses %s', async (_name, file, specifier, rule) => {
+    const messages = await lintImport(file, specifier);
+    expect(messages).toHaveLength(1);
+    expect(messages[0]?.ruleId).toBe(rule);
+  });
+
+  it('names both sides in the message', async () => {
+    const [message] = await lintImport('src/core/sync/queue.ts', '../../features/start/StartScreen');
+    expect(message?.message).toMatch(/^core must not import feature/);
+  });
+
+  it.each([
+    ['app → a feature', 'src/app/router.tsx', '../features/start/StartScreen'],
+    ['a feature → core', 'src/features/start/useThing.ts', '../../core/host'],
+    ['a feature → ui', 'src/features/start/useThing.ts', '../../ui'],
+    ['a feature → itself', 'src/features/start/useThing.ts', './StartScreen'],
+    ['ui → React', 'src/ui/widget/Widget.tsx', 'react'],
+    ['a test → test helpers', 'src/ui/widget/Widget.test.tsx', '../../test/render'],
+  ])('allows %s', async (_name, file, specifier) => {
+    expect(await lintImport(file, specifier)).toEqual([]);
+  });
+});

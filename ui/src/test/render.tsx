@@ -1,0 +1,50 @@
+import { QueryClient } from '@tanstack/react-query';
+import { render, type RenderOptions } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import type { ReactElement, ReactNode } from 'react';
+import { AppProviders, type AppServices } from '../app/AppProviders';
+import type { HostAdapter } from '../core/host';
+import { createHostAdapter } from '../core/host/adapter';
+import { createHostChannel } from '../core/host/channel';
+import { ToastProvider } from '../ui';
+import { createFakeBridge } from './fakeBridge';
+
+// Renders a widget as the app does, with toasts shown, and a user to drive it.
+export function renderUi(ui: ReactElement, options?: Omit<RenderOptions, 'wrapper'>) {
+  const wrapper = ({ children }: { children: ReactNode }) => <ToastProvider>{children}</ToastProvider>;
+  return { user: userEvent.setup(), ...render(ui, { wrapper, ...options }) };
+}
+
+// Renders a screen inside the app's providers. No host adapter means browser mode.
+export function renderScreen(ui: ReactElement, services: Partial<AppServices> = {}) {
+  const all: AppServices = {
+    hostAdapter: null,
+    // Tests see a failure at once instead of after retries.
+    queryClient: new QueryClient({ defaultOptions: { queries: { retry: false } } }),
+    ...services,
+  };
+  const wrapper = ({ children }: { children: ReactNode }) => (
+    <AppProviders services={all}>{children}</AppProviders>
+  );
+  return { user: userEvent.setup(), ...render(ui, { wrapper }) };
+}
+
+// A real adapter over a fake bridge: commands are recorded and answered by `reply`.
+export function fakeHostAdapter(reply?: (name: string, args: Record<string, unknown>) => unknown): {
+  adapter: HostAdapter;
+  calls: ReturnType<typeof createFakeBridge>['calls'];
+} {
+  const fake = createFakeBridge(reply);
+  return { adapter: createHostAdapter(createHostChannel(() => fake.bridge)), calls: fake.calls };
+}
+
+// A promise the test settles when it wants to.
+export function deferred<T = void>() {
+  let resolve!: (value: T) => void;
+  let reject!: (reason: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}

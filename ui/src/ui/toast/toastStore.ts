@@ -1,0 +1,45 @@
+import { createStore } from 'zustand/vanilla';
+
+export type ToastTone = 'success' | 'warning' | 'error';
+
+export interface Toast {
+  id: number;
+  tone: ToastTone;
+  message: string;
+  durationMs: number;
+}
+
+export interface ToastState {
+  toasts: Toast[];
+  show(tone: ToastTone, message: string, durationMs?: number): number;
+  dismiss(id: number): void;
+}
+
+// Errors stay longest: the cashier may be looking at the customer when one appears.
+export const TOAST_DURATION_MS: Record<ToastTone, number> = {
+  success: 3000,
+  warning: 5000,
+  error: 8000,
+};
+
+// A burst of outcomes must not bury the screen; the oldest give way.
+export const MAX_VISIBLE_TOASTS = 4;
+
+export function createToastStore() {
+  let nextId = 1;
+  return createStore<ToastState>()((set) => ({
+    toasts: [],
+    show(tone, message, durationMs = TOAST_DURATION_MS[tone]) {
+      const id = nextId++;
+      set((state) => ({
+        toasts: [...state.toasts, { id, tone, message, durationMs }].slice(-MAX_VISIBLE_TOASTS),
+      }));
+      return id;
+    },
+    dismiss(id) {
+      set((state) => ({ toasts: state.toasts.filter((toast) => toast.id !== id) }));
+    },
+  }));
+}
+
+export type ToastStore = ReturnType<typeof createToastStore>;
