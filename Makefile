@@ -32,7 +32,9 @@ test: build
 test-host: host
 	@cd $(BUILD) && ctest --output-on-failure --timeout 300 -j2
 
-test-ui: setup
+# The UI checks the host commands it calls against the list the host build writes.
+test-ui: configure
+	@ninja -C $(BUILD) command_names_list >/dev/null
 	@cd ui && npm test --silent
 
 test-e2e-browser: build
