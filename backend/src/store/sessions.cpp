@@ -40,4 +40,12 @@ std::expected<Session, ApiError> resolve_session(Db& db, std::string_view token,
   return session;
 }
 
+int end_device_sessions(Db& db, std::int64_t device_id, TimePoint now) {
+  return db
+      .query(
+          "UPDATE pos_sessions SET revoked_at = ?2 WHERE device_id = ?1 AND revoked_at IS NULL")
+      .bind_all(device_id, iso8601(now))
+      .run();
+}
+
 }  // namespace verbix::backend::store

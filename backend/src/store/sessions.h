@@ -20,4 +20,9 @@ std::string token_hash(std::string_view token);
 // nobody holds (or one revoked at sign-out), "POS_SESSION_EXPIRED" past its end.
 std::expected<Session, ApiError> resolve_session(Db& db, std::string_view token, TimePoint now);
 
+// Signs a device out everywhere: its live sessions are revoked, and with them the
+// register each held (a register is occupied exactly while a live session of
+// some device holds it). Returns how many sessions ended. Run on the writer.
+int end_device_sessions(Db& db, std::int64_t device_id, TimePoint now);
+
 }  // namespace verbix::backend::store
