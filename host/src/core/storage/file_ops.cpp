@@ -88,7 +88,9 @@ std::string temp_tag() {
 
 // `<name>.<tag>.tmp` of this document, or the `<name>.tmp` older versions used.
 bool is_temp_of(std::string_view entry, std::string_view name) {
-  if (!entry.starts_with(name) || !entry.ends_with(kTempSuffix)) return false;
+  if (entry.size() < name.size() + kTempSuffix.size() || !entry.starts_with(name) ||
+      !entry.ends_with(kTempSuffix))
+    return false;
   std::string_view middle =
       entry.substr(name.size(), entry.size() - name.size() - kTempSuffix.size());
   if (middle.empty()) return true;
@@ -102,8 +104,9 @@ void remove_stale_temps(const std::filesystem::path& path) {
   const std::string name = path.filename().string();
   std::error_code ec;
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    if (is_temp_of(entry.path().filename().string(), name)) ::unlink(entry.path().c_str());
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (is_temp_of(it->path().filename().string(), name)) ::unlink(it->path().c_str());
   }
 }
 
