@@ -59,7 +59,7 @@ struct PhotoUpload : ::testing::Test {
         .clock = [this] { return epoch + std::chrono::seconds(elapsed_s.load()); },
         // LAN discovery here only ever sees loopback, whatever the machine has.
         .lan_probe_address = "127.0.0.1",
-        .read_timeout = std::chrono::seconds(3)}));
+        .limits = {.read_timeout = std::chrono::seconds(3)}}));
   }
   void TearDown() override { ::unsetenv("PHOTO_UPLOAD_HOST"); }
 

@@ -21,8 +21,9 @@ using storage::WriteStep;
 
 int g_kill_at = -1;
 
-void kill_at_step(WriteStep step) {
+int kill_at_step(WriteStep step) {
   if (static_cast<int>(step) == g_kill_at) raise(SIGKILL);
+  return 0;
 }
 
 // Runs `body` in a child that dies at step `step`; true when it died there.

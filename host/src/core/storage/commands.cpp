@@ -16,7 +16,12 @@ json storage_path(const std::filesystem::path& path) {
 // would cost as much as the write.
 std::expected<const json*, std::string> value_arg(const ArgReader& args) {
   if (!args.has("value")) return std::unexpected(args.missing("value"));
-  return &args.value().at("value");
+  const json& value = args.value().at("value");
+  if (too_deep(value))
+    return std::unexpected(args.invalid(
+        "value",
+        "a JSON value nested at most " + std::to_string(kMaxDocumentDepth) + " levels deep"));
+  return &value;
 }
 
 CommandResult offline_data_read(const ArgReader&, CommandContext& ctx) {
@@ -34,7 +39,7 @@ CommandResult offline_data_write(const ArgReader& args, CommandContext& ctx) {
     VERBIX_TRY(auto written,
                write_json_text(file, text,
                                "invalid args for command " + std::string(args.command()) +
-                                   ": the attached document is not valid JSON"));
+                                   ": the attached document is "));
     return storage_path(written);
   }
   VERBIX_TRY(const json* value, value_arg(args));
