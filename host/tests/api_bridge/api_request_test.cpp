@@ -57,12 +57,13 @@ class ApiRequestCommand : public ::testing::Test {
   void SetUp() override {
     register_commands(table);
     // Waits are recorded, not taken; zero jitter makes them exact.
-    state.emplace(std::make_shared<ApiClient>(
-        [this](milliseconds d) {
-          std::lock_guard lock(mutex);
-          waits.push_back(d);
-        },
-        [] { return std::uint64_t{0}; }));
+    state.emplace(
+        std::make_shared<ApiClient>(ApiClientOptions{.sleep =
+                                                         [this](milliseconds d) {
+                                                           std::lock_guard lock(mutex);
+                                                           waits.push_back(d);
+                                                         },
+                                                     .jitter = [] { return std::uint64_t{0}; }}));
   }
 
   CommandResult call(json input) {
@@ -370,16 +371,16 @@ TEST_F(ApiRequestCommand, RedirectsAreAdmittedHopByHop) {
 
 TEST(ApiRequestRealWaits, BackOffIsReallyTaken) {
   std::vector<milliseconds> waits;
-  ApiClient client([&](milliseconds d) {
+  ApiClient client({.sleep = [&](milliseconds d) {
     waits.push_back(d);
     std::this_thread::sleep_for(d);
-  });
+  }});
   Script script({503, 503, 200});
   KeepAliveHttpServer server([&](const RawRequest&) { return script.next(); });
   auto url = admit_url(server.url("/api/x"));
   ASSERT_TRUE(url.has_value());
   auto start = std::chrono::steady_clock::now();
-  auto result = client.send({*url, "GET", {}, std::nullopt});
+  auto result = client.send({.url = url->request_url()});
   auto elapsed = std::chrono::steady_clock::now() - start;
   ASSERT_TRUE(result.has_value()) << result.error();
   EXPECT_EQ((*result)["status"], 200);

@@ -35,8 +35,10 @@ CommandResult api_request(const ArgReader& args, CommandContext& ctx) {
 
   VERBIX_TRY(Url url, admit_url(url_text));
   VERBIX_TRY(std::string method, admit_method(method_text));
-  ApiRequest request{std::move(url), std::move(method), filter_request_headers(headers),
-                     std::move(body)};
+  ApiRequest request{.method = std::move(method),
+                     .url = url.request_url(),
+                     .headers = filter_request_headers(headers),
+                     .body = std::move(body)};
   if (request.method == "GET") request.body.reset();
   return client(ctx).send(request);
 }

@@ -69,7 +69,7 @@ std::expected<UpdateClient, std::string> UpdateManager::client_for(
     const CommandContext& ctx) const {
   auto token = session_token(ctx.data_dir, ctx.config_dir);
   if (!token) return std::unexpected(token.error());
-  return UpdateClient::create(config_, std::move(*token));
+  return UpdateClient::create(config_, std::move(*token), http_);
 }
 
 AppUpdateStatus UpdateManager::check(const CommandContext& ctx) {

@@ -12,6 +12,9 @@
 namespace verbix::update {
 namespace {
 
+// The manifest names a version, an address and a signature: a few KiB.
+constexpr std::uint64_t kMaxManifestBytes = 1 << 20;
+
 constexpr std::string_view kTarget = "linux";
 #if defined(__x86_64__)
 constexpr std::string_view kArch = "x86_64";
@@ -69,37 +72,38 @@ std::optional<int> compare_versions(std::string_view a, std::string_view b) {
   return *pa < *pb ? -1 : (*pa == *pb ? 0 : 1);
 }
 
-UpdateClient::UpdateClient(std::string manifest_url, std::string token, std::string public_key,
-                           std::string current_version)
-    : manifest_url_(std::move(manifest_url)),
+UpdateClient::UpdateClient(UpdateConfig config, std::string manifest_url, std::string token,
+                           curl::Client& http)
+    : config_(std::move(config)),
+      manifest_url_(std::move(manifest_url)),
       token_(std::move(token)),
-      public_key_(std::move(public_key)),
-      current_version_(std::move(current_version)) {}
+      http_(&http) {}
 
 std::expected<UpdateClient, std::string> UpdateClient::create(const UpdateConfig& config,
-                                                              std::string token) {
+                                                              std::string token,
+                                                              curl::Client& http) {
   std::string url = config.manifest_url_template;
   replace_all(url, "{{target}}", url_encode(config.target));
   replace_all(url, "{{arch}}", url_encode(config.arch));
   replace_all(url, "{{current_version}}", url_encode(config.current_version));
   auto checked = checked_url(url);
   if (!checked) return std::unexpected(message::bad_address(checked.error()));
-  return UpdateClient(std::move(*checked), std::move(token), config.public_key,
-                      config.current_version);
+  return UpdateClient(config, std::move(*checked), std::move(token), http);
 }
 
-std::vector<std::string> UpdateClient::auth_headers(std::string_view url) const {
+curl::HeaderList UpdateClient::auth_headers(std::string_view url) const {
   // The session token is for our backend only; a download address on another
   // server gets no credentials.
   if (!same_origin(url, manifest_url_)) return {};
-  return {"Authorization: Bearer " + token_};
+  return {{"Authorization", "Bearer " + token_}};
 }
 
 std::expected<std::optional<Manifest>, std::string> UpdateClient::fetch_manifest() const {
   auto headers = auth_headers(manifest_url_);
-  headers.push_back("Accept: application/json");
-  auto res = http_get(manifest_url_, headers);
-  if (!res) return std::unexpected("Manifest request failed: " + res.error());
+  headers.emplace_back("Accept", "application/json");
+  auto res = http_get(*http_, manifest_url_, std::move(headers),
+                      {config_.manifest_time_limit, kMaxManifestBytes});
+  if (!res) return std::unexpected("Manifest request failed: " + res.error().message);
   if (res->status == 204) return std::optional<Manifest>{};
   if (res->status < 200 || res->status > 299)
     return std::unexpected("Manifest request failed with status: " + std::to_string(res->status));
@@ -109,7 +113,7 @@ std::expected<std::optional<Manifest>, std::string> UpdateClient::fetch_manifest
     return std::unexpected(std::string("invalid update manifest: not a JSON object"));
   Manifest m{string_member(j, "version"), string_member(j, "url"), string_member(j, "signature"),
              string_member(j, "notes")};
-  auto order = compare_versions(m.version, current_version_);
+  auto order = compare_versions(m.version, config_.current_version);
   if (!order) return std::unexpected("invalid update manifest: bad version \"" + m.version + "\"");
   if (*order <= 0) return std::optional<Manifest>{};
   if (m.signature.empty())
@@ -123,9 +127,10 @@ std::expected<std::optional<Manifest>, std::string> UpdateClient::fetch_manifest
 std::expected<Bytes, std::string> UpdateClient::download(
     const Manifest& manifest, const ProgressCallback& on_progress) const {
   auto headers = auth_headers(manifest.url);
-  headers.push_back("Accept: application/octet-stream");
-  auto res = http_get(manifest.url, headers, on_progress);
-  if (!res) return std::unexpected("Download request failed: " + res.error());
+  headers.emplace_back("Accept", "application/octet-stream");
+  auto res = http_get(*http_, manifest.url, std::move(headers),
+                      {config_.download_time_limit, config_.max_installer_bytes}, on_progress);
+  if (!res) return std::unexpected("Download request failed: " + res.error().message);
   if (res->status < 200 || res->status > 299)
     return std::unexpected(message::download_status(res->status));
   return Bytes(res->body.begin(), res->body.end());
@@ -133,7 +138,7 @@ std::expected<Bytes, std::string> UpdateClient::download(
 
 std::expected<void, std::string> UpdateClient::verify(
     const Manifest& manifest, std::span<const std::uint8_t> installer) const {
-  auto key = parse_public_key(public_key_);
+  auto key = parse_public_key(config_.public_key);
   if (!key) return std::unexpected(key.error());
   return verify_minisign(*key, manifest.signature, installer);
 }
