@@ -60,7 +60,7 @@ CommandResult Bridge::execute(const Call& call) noexcept {
     CommandContext ctx{
         .data_dir = data_dir_,
         .config_dir = config_dir_,
-        .state = &state_,
+        .state = state_,
         .shell = &shell_,
         .caller = call.caller,
         .attachment = std::span<const std::uint8_t>(call.buffer)

@@ -57,7 +57,7 @@ class ApiRequestCommand : public ::testing::Test {
   void SetUp() override {
     register_commands(table);
     // Waits are recorded, not taken; zero jitter makes them exact.
-    state.emplace(
+    state.install(
         std::make_shared<ApiClient>(ApiClientOptions{.sleep =
                                                          [this](milliseconds d) {
                                                            std::lock_guard lock(mutex);
@@ -76,7 +76,7 @@ class ApiRequestCommand : public ::testing::Test {
 
   CommandTable table;
   ManagedState state;
-  CommandContext ctx{.state = &state};
+  CommandContext ctx{.state = state};
   std::mutex mutex;
   std::vector<milliseconds> waits;
 };
@@ -291,7 +291,7 @@ TEST_F(ApiRequestCommand, OverlappingCallsEachGetTheirOwnAnswer) {
   std::vector<std::future<CommandResult>> results;
   for (int i = 0; i < 24; ++i) {
     auto task = std::make_shared<std::packaged_task<CommandResult()>>([this, &server, i] {
-      CommandContext own{.state = &state};
+      CommandContext own{.state = state};
       json args = {{"input", {{"url", server.url("/api/n/" + std::to_string(i))}}}};
       return table.invoke("api_request", args, own);
     });

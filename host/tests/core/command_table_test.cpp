@@ -9,7 +9,7 @@ namespace {
 
 struct Fixture : ::testing::Test {
   ManagedState state;
-  CommandContext ctx{.state = &state};
+  CommandContext ctx{.state = state};
   CommandTable table;
   int body_runs = 0;
 
@@ -55,7 +55,8 @@ TEST_F(Fixture, StrayExceptionBecomesAnErrorString) {
 }
 
 TEST(CommandContextTest, WindowlessCallerGetsTheShellMessage) {
-  CommandContext ctx;
+  ManagedState state;
+  CommandContext ctx{.state = state};
   EXPECT_EQ(ctx.caller_window().error(), kNotAWindowError);
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/customer_display/commands.h"
+#include "core/customer_display/display_state.h"
 #include "core/customer_display/monitors.h"
 #include "support/fake_shell.h"
 
@@ -103,9 +104,12 @@ struct CustomerDisplayCommands : ::testing::Test {
   ManagedState state;
   FakeShell shell;
   std::shared_ptr<test::FakeWindow> main = shell.add_window("main");
-  CommandContext ctx{.state = &state, .shell = &shell, .caller = "main"};
+  CommandContext ctx{.state = state, .shell = &shell, .caller = "main"};
 
-  void SetUp() override { customer_display::register_commands(table); }
+  void SetUp() override {
+    customer_display::register_commands(table);
+    state.emplace<customer_display::CustomerDisplayState>();
+  }
   json call(std::string_view name, const json& args = json::object()) {
     auto r = table.invoke(name, args, ctx);
     EXPECT_TRUE(r.has_value()) << name << ": " << (r ? "" : r.error());

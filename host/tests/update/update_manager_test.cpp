@@ -41,7 +41,7 @@ struct UpdateFlow : ::testing::Test {
   fs::path data = tmp / "data", config = tmp / "config", exe = tmp / "bin" / "verbix-pos";
   test::FakeShell shell;
   ManagedState state;
-  CommandContext ctx{.data_dir = data, .config_dir = config, .state = &state, .shell = &shell};
+  CommandContext ctx{.data_dir = data, .config_dir = config, .state = state, .shell = &shell};
   CommandTable table;
 
   // What the backend answers; changed by the tests.
@@ -53,7 +53,7 @@ struct UpdateFlow : ::testing::Test {
 
   void SetUp() override {
     register_commands(table);
-    state.emplace(std::make_shared<UpdateManager>(config_for(
+    state.install(std::make_shared<UpdateManager>(config_for(
         server.url(std::string(kManifestPath) +
                    "?target={{target}}&arch={{arch}}&currentVersion={{current_version}}"))));
     put(exe, "old program");

@@ -5,12 +5,6 @@
 namespace verbix::api_bridge {
 namespace {
 
-ApiClient& client(CommandContext& ctx) {
-  if (ctx.state != nullptr) return ctx.state->get<ApiClient>();
-  static ApiClient fallback;
-  return fallback;
-}
-
 // The page's header object as name/value pairs in its order; a value that is
 // not a string fails the call with the reader's message.
 std::expected<HeaderList, std::string> read_headers(const ArgReader& input) {
@@ -40,7 +34,7 @@ CommandResult api_request(const ArgReader& args, CommandContext& ctx) {
                      .headers = filter_request_headers(headers),
                      .body = std::move(body)};
   if (request.method == "GET") request.body.reset();
-  return client(ctx).send(request);
+  return ctx.state.get<ApiClient>().send(request);
 }
 
 void register_commands(CommandTable& table) {

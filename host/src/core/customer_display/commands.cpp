@@ -101,7 +101,7 @@ CommandResult close(const ArgReader&, CommandContext& ctx) {
 
 CommandResult publish(const ArgReader& args, CommandContext& ctx) {
   VERBIX_TRY(json snapshot, args.required_any("snapshot"));
-  if (auto stored = ctx.state->get<CustomerDisplayState>().publish(snapshot); !stored)
+  if (auto stored = ctx.state.get<CustomerDisplayState>().publish(snapshot); !stored)
     return std::unexpected(stored.error());
   if (ctx.shell != nullptr && ctx.shell->find_window(kWindowLabel))
     ctx.emit_to(kWindowLabel, kStateEvent, snapshot);
@@ -109,7 +109,7 @@ CommandResult publish(const ArgReader& args, CommandContext& ctx) {
 }
 
 CommandResult get_state(const ArgReader&, CommandContext& ctx) {
-  return ctx.state->get<CustomerDisplayState>().snapshot();
+  return ctx.state.get<CustomerDisplayState>().snapshot();
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace verbix::printing {
 namespace {
 
 PrintDevices& devices(CommandContext& ctx) {
-  return ctx.state->get<PrintDevices>();
+  return ctx.state.get<PrintDevices>();
 }
 
 json deliver(std::span<const std::uint8_t> bytes, const PrintTarget& target, CommandContext& ctx) {

@@ -29,8 +29,6 @@ int percent_of(std::uint64_t received, std::int64_t length) {
 
 }  // namespace
 
-UpdateManager::UpdateManager() : UpdateManager(compiled_config()) {}
-
 UpdateManager::UpdateManager(UpdateConfig config) : config_(std::move(config)) {
   status_.current_version = config_.current_version;
 }

@@ -16,8 +16,6 @@ namespace verbix::update {
 
 class UpdateManager {
  public:
-  // The compiled-in configuration (what ManagedState::get builds).
-  UpdateManager();
   explicit UpdateManager(UpdateConfig config);
 
   AppUpdateStatus status() const;

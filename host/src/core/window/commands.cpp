@@ -56,7 +56,7 @@ void register_commands(CommandTable& table) {
              })});
   table.add({"window_close", false, [](const ArgReader&, CommandContext& ctx) -> CommandResult {
                VERBIX_TRY(auto w, ctx.caller_window());
-               if (!ctx.state->close_permission.load())
+               if (!ctx.state.close_permission.load())
                  return json{{"ok", false}, {"reason", "forbidden"}};
                return action_result(w->close());
              }});
@@ -68,7 +68,7 @@ void register_commands(CommandTable& table) {
   table.add({"window_set_close_permission", false,
              [](const ArgReader& args, CommandContext& ctx) -> CommandResult {
                VERBIX_TRY(bool allowed, args.required<bool>("allowed"));
-               ctx.state->close_permission.exchange(allowed);
+               ctx.state.close_permission.exchange(allowed);
                return json{{"ok", true}, {"allowed", allowed}};
              }});
 }
