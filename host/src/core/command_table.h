@@ -44,10 +44,16 @@ inline constexpr std::string_view kNotAWindowError = "current webview is not a W
 
 using CommandHandler = std::function<CommandResult(const ArgReader& args, CommandContext& ctx)>;
 
+// How the bridge runs a command: to completion in the order calls arrive, or
+// on the task pool, overlapping other calls (long network work).
+enum class Execution { kInOrder, kAsync };
+
 struct Command {
   std::string name;
-  bool async = false;  // run on the task pool instead of in call order
+  Execution execution;
   CommandHandler handler;
+
+  bool async() const { return execution == Execution::kAsync; }
 };
 
 class CommandTable {

@@ -73,7 +73,7 @@ CommandResult Bridge::execute(const Call& call) noexcept {
 
 void Bridge::run(Call call, std::move_only_function<void(CommandResult)> done) {
   const Command* command = table_.find(call.name);
-  if (command == nullptr || !command->async) {
+  if (command == nullptr || !command->async()) {
     done(execute(call));
     return;
   }

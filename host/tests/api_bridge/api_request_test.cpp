@@ -83,7 +83,7 @@ class ApiRequestCommand : public ::testing::Test {
 
 TEST_F(ApiRequestCommand, ReadOutlastsTwoBusyAnswers) {
   ASSERT_NE(table.find("api_request"), nullptr);
-  EXPECT_TRUE(table.find("api_request")->async);
+  EXPECT_TRUE(table.find("api_request")->async());
 
   Script script({503, 503, 200});
   KeepAliveHttpServer server([&](const RawRequest&) { return script.next(); });

@@ -14,15 +14,16 @@ struct Fixture : ::testing::Test {
   int body_runs = 0;
 
   void SetUp() override {
-    table.add({"echo", false, [this](const ArgReader& a, CommandContext&) -> CommandResult {
-                 VERBIX_TRY(auto text, a.required<std::string>("text"));
-                 ++body_runs;
-                 return json(text);
-               }});
-    table.add({"echo", false, [](const ArgReader&, CommandContext&) -> CommandResult {
+    table.add(
+        {"echo", Execution::kInOrder, [this](const ArgReader& a, CommandContext&) -> CommandResult {
+           VERBIX_TRY(auto text, a.required<std::string>("text"));
+           ++body_runs;
+           return json(text);
+         }});
+    table.add({"echo", Execution::kInOrder, [](const ArgReader&, CommandContext&) -> CommandResult {
                  return json("second entry");
                }});
-    table.add({"boom", false, [](const ArgReader&, CommandContext&) -> CommandResult {
+    table.add({"boom", Execution::kInOrder, [](const ArgReader&, CommandContext&) -> CommandResult {
                  throw std::runtime_error("kaput");
                }});
   }

@@ -55,9 +55,10 @@ TEST(ManagedState, ACommandAskingForAMissingServiceFailsLoudly) {
   ManagedState state;
   CommandContext ctx{.state = state};
   CommandTable table;
-  table.add({"print", false, [](const ArgReader&, CommandContext& c) -> CommandResult {
-               return json(c.state.get<Printer>().kind());
-             }});
+  table.add(
+      {"print", Execution::kInOrder, [](const ArgReader&, CommandContext& c) -> CommandResult {
+         return json(c.state.get<Printer>().kind());
+       }});
   auto r = table.invoke("print", json::object(), ctx);
   ASSERT_FALSE(r.has_value());
   EXPECT_THAT(r.error(), HasSubstr("command print failed: managed state:"));

@@ -128,7 +128,7 @@ TEST_F(CustomerDisplayCommands, RegisteredInContractOrder) {
   std::vector<std::string> names;
   for (const auto& c : table.commands()) {
     names.push_back(c.name);
-    EXPECT_FALSE(c.async) << c.name;
+    EXPECT_FALSE(c.async()) << c.name;
   }
   EXPECT_EQ(names,
             (std::vector<std::string>{"customer_display_monitors", "customer_display_status",

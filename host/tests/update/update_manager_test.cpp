@@ -136,11 +136,11 @@ TEST_F(UpdateFlow, StartsIdleAndRegistersCommandsInOrder) {
   EXPECT_EQ(call("app_update_get_status"), (json{{"state", "idle"}, {"currentVersion", "1.1.57"}}));
   ASSERT_EQ(table.commands().size(), 3u);
   EXPECT_EQ(table.commands()[0].name, "app_update_get_status");
-  EXPECT_FALSE(table.commands()[0].async);
+  EXPECT_FALSE(table.commands()[0].async());
   EXPECT_EQ(table.commands()[1].name, "app_update_check");
-  EXPECT_TRUE(table.commands()[1].async);
+  EXPECT_TRUE(table.commands()[1].async());
   EXPECT_EQ(table.commands()[2].name, "app_update_install");
-  EXPECT_TRUE(table.commands()[2].async);
+  EXPECT_TRUE(table.commands()[2].async());
   EXPECT_TRUE(events().empty());
 }
 

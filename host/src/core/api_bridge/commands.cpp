@@ -38,7 +38,7 @@ CommandResult api_request(const ArgReader& args, CommandContext& ctx) {
 }
 
 void register_commands(CommandTable& table) {
-  table.add({"api_request", true, api_request});
+  table.add({"api_request", Execution::kAsync, api_request});
 }
 
 }  // namespace verbix::api_bridge

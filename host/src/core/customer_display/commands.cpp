@@ -115,12 +115,12 @@ CommandResult get_state(const ArgReader&, CommandContext& ctx) {
 }  // namespace
 
 void register_commands(CommandTable& table) {
-  table.add({"customer_display_monitors", false, monitors});
-  table.add({"customer_display_status", false, status});
-  table.add({"customer_display_open", false, open});
-  table.add({"customer_display_close", false, close});
-  table.add({"customer_display_publish", false, publish});
-  table.add({"customer_display_get_state", false, get_state});
+  table.add({"customer_display_monitors", Execution::kInOrder, monitors});
+  table.add({"customer_display_status", Execution::kInOrder, status});
+  table.add({"customer_display_open", Execution::kInOrder, open});
+  table.add({"customer_display_close", Execution::kInOrder, close});
+  table.add({"customer_display_publish", Execution::kInOrder, publish});
+  table.add({"customer_display_get_state", Execution::kInOrder, get_state});
 }
 
 }  // namespace verbix::customer_display

@@ -38,8 +38,8 @@ CommandResult consume(const ArgReader& args, CommandContext& ctx) {
 }  // namespace
 
 void register_commands(CommandTable& table) {
-  table.add({"photo_upload_start", false, start});
-  table.add({"photo_upload_consume", false, consume});
+  table.add({"photo_upload_start", Execution::kInOrder, start});
+  table.add({"photo_upload_consume", Execution::kInOrder, consume});
 }
 
 }  // namespace verbix::photo_upload
