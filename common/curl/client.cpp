@@ -81,6 +81,17 @@ std::string too_large_message(std::uint64_t limit) {
   return "response body larger than " + std::to_string(limit) + " bytes";
 }
 
+// Whether a hop that timed out used up the whole time limit rather than its
+// connect or stall limit: certainly when neither of those is shorter than the
+// time that was left, otherwise by the clock (libcurl's timer may fire a
+// moment before ours).
+bool time_limit_ran_out(const Limits& limits, std::chrono::milliseconds left,
+                        Clock::time_point deadline) {
+  auto shorter = [&](auto limit) { return limit.count() > 0 && limit < left; };
+  if (!shorter(limits.connect_limit) && !shorter(limits.stall_limit)) return true;
+  return Clock::now() + std::chrono::milliseconds(50) >= deadline;
+}
+
 Request redirected(const Request& from, long status, std::string url) {
   Request to = from;
   to.url = std::move(url);
@@ -173,8 +184,11 @@ std::expected<Response, Failure> Client::fetch(const Request& request, const Lim
   std::optional<Request> next;  // the request as redirects have changed it
   for (int hop = 0;; ++hop) {
     const Request& current = next ? *next : request;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     auto response = send_one(current, limits, left, progress);
+    if (!response && response.error().kind == Failure::Kind::kTimedOut &&
+        !time_limit_ran_out(limits, left, deadline))
+      response.error().kind = Failure::Kind::kTransport;
     if (!response || !is_redirect(response->status) || !response->redirect_url || !check ||
         limits.max_redirects <= 0)
       return response;

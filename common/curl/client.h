@@ -48,8 +48,8 @@ struct Response {
 
 struct Failure {
   enum class Kind {
-    kTransport,  // no connection, TLS, a broken body...
-    kTimedOut,   // the time limit or the stall limit
+    kTransport,  // no connection, TLS, a broken body, the connect or stall limit...
+    kTimedOut,   // the whole time limit is used up
     kTooLarge,   // a body over max_body_bytes, announced or received
     kRedirect,   // a hop refused by the caller, or too many hops
   };

@@ -3,9 +3,13 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "common/text.h"
 #include "core/app_config.h"
 #include "core/update/http_fetch.h"
+#include "core/update/installer.h"
 #include "core/update/minisign.h"
+#include "core/update/platform.h"
+#include "core/update/release_label.h"
 #include "core/update/status.h"
 #include "core/update/url_check.h"
 
@@ -14,17 +18,6 @@ namespace {
 
 // The manifest names a version, an address and a signature: a few KiB.
 constexpr std::uint64_t kMaxManifestBytes = 1 << 20;
-
-constexpr std::string_view kTarget = "linux";
-#if defined(__x86_64__)
-constexpr std::string_view kArch = "x86_64";
-#elif defined(__aarch64__)
-constexpr std::string_view kArch = "aarch64";
-#elif defined(__i386__)
-constexpr std::string_view kArch = "i686";
-#else
-constexpr std::string_view kArch = "unknown";
-#endif
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
   for (std::size_t at = text.find(from); at != std::string::npos;
@@ -52,14 +45,34 @@ std::string string_member(const nlohmann::json& j, const char* key) {
   return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// "30 мин", "1 мин", "2 с", "500 мс".
+std::string duration_text(std::chrono::milliseconds d) {
+  auto ms = d.count();
+  if (ms >= 60'000 && ms % 60'000 == 0) return std::to_string(ms / 60'000) + " мин";
+  if (ms >= 1000 && ms % 1000 == 0) return std::to_string(ms / 1000) + " с";
+  return std::to_string(ms) + " мс";
+}
+
+// The cashier's detail for a request cut off by its bounds; nullopt for other failures.
+std::optional<std::string> bound_exceeded(const curl::Failure& failure, const FetchLimits& limits) {
+  switch (failure.kind) {
+    case curl::Failure::Kind::kTimedOut:
+      return "сервер не передал его за " + duration_text(limits.time_limit);
+    case curl::Failure::Kind::kTooLarge: return "ответ больше " + byte_size_text(limits.max_bytes);
+    case curl::Failure::Kind::kTransport:
+    case curl::Failure::Kind::kRedirect: break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 UpdateConfig compiled_config() {
   return UpdateConfig{.manifest_url_template = std::string(config::kUpdateManifestUrl),
                       .public_key = std::string(config::kUpdatePublicKey),
                       .current_version = std::string(config::kVersion),
-                      .target = std::string(kTarget),
-                      .arch = std::string(kArch),
+                      .target = std::string(platform::kTarget),
+                      .arch = std::string(platform::kArch),
                       .executable = {}};
 }
 
@@ -101,9 +114,13 @@ curl::HeaderList UpdateClient::auth_headers(std::string_view url) const {
 std::expected<std::optional<Manifest>, std::string> UpdateClient::fetch_manifest() const {
   auto headers = auth_headers(manifest_url_);
   headers.emplace_back("Accept", "application/json");
-  auto res = http_get(*http_, manifest_url_, std::move(headers),
-                      {config_.manifest_time_limit, kMaxManifestBytes});
-  if (!res) return std::unexpected("Manifest request failed: " + res.error().message);
+  const FetchLimits limits{config_.manifest_time_limit, kMaxManifestBytes};
+  auto res = http_get(*http_, manifest_url_, std::move(headers), limits);
+  if (!res) {
+    if (auto bound = bound_exceeded(res.error(), limits))
+      return std::unexpected(message::manifest_not_received(*bound));
+    return std::unexpected("Manifest request failed: " + res.error().message);
+  }
   if (res->status == 204) return std::optional<Manifest>{};
   if (res->status < 200 || res->status > 299)
     return std::unexpected("Manifest request failed with status: " + std::to_string(res->status));
@@ -121,18 +138,46 @@ std::expected<std::optional<Manifest>, std::string> UpdateClient::fetch_manifest
   auto url = checked_url(m.url);
   if (!url) return std::unexpected("invalid update manifest: bad download address: " + url.error());
   m.url = std::move(*url);
+  if (auto size = j.find("size"); size != j.end()) {
+    if (!size->is_number_unsigned() || *size == 0 ||
+        size->get<std::uint64_t>() > config_.max_installer_bytes)
+      return std::unexpected(std::string("invalid update manifest: bad size"));
+    m.size = size->get<std::uint64_t>();
+  }
+  // Without a usable key nothing can be judged yet; verify() refuses the
+  // install then.
+  if (auto key = parse_public_key(config_.public_key)) {
+    auto label = signed_comment(*key, m.signature);
+    if (!label) return std::unexpected(label.error());
+    if (auto ok = check_label(m, *label); !ok) return std::unexpected(ok.error());
+  }
   return std::optional<Manifest>{std::move(m)};
+}
+
+std::expected<void, std::string> UpdateClient::check_label(const Manifest& manifest,
+                                                           std::string_view label) const {
+  return check_release_label(label, manifest.version, config_.current_version, config_.target,
+                             config_.arch);
 }
 
 std::expected<Bytes, std::string> UpdateClient::download(
     const Manifest& manifest, const ProgressCallback& on_progress) const {
   auto headers = auth_headers(manifest.url);
   headers.emplace_back("Accept", "application/octet-stream");
-  auto res = http_get(*http_, manifest.url, std::move(headers),
-                      {config_.download_time_limit, config_.max_installer_bytes}, on_progress);
-  if (!res) return std::unexpected("Download request failed: " + res.error().message);
+  const FetchLimits limits{config_.download_time_limit,
+                           manifest.size.value_or(config_.max_installer_bytes)};
+  auto res = http_get(*http_, manifest.url, std::move(headers), limits, on_progress);
+  if (!res) {
+    if (auto bound = bound_exceeded(res.error(), limits))
+      return std::unexpected(message::not_downloaded(*bound));
+    return std::unexpected("Download request failed: " + res.error().message);
+  }
   if (res->status < 200 || res->status > 299)
     return std::unexpected(message::download_status(res->status));
+  if (manifest.size && res->body.size() != *manifest.size)
+    return std::unexpected(message::not_downloaded("получено " + std::to_string(res->body.size()) +
+                                                   " Б вместо " + std::to_string(*manifest.size) +
+                                                   " Б, названных сервером"));
   return Bytes(res->body.begin(), res->body.end());
 }
 
@@ -140,7 +185,10 @@ std::expected<void, std::string> UpdateClient::verify(
     const Manifest& manifest, std::span<const std::uint8_t> installer) const {
   auto key = parse_public_key(config_.public_key);
   if (!key) return std::unexpected(key.error());
-  return verify_minisign(*key, manifest.signature, installer);
+  auto label = verify_minisign(*key, manifest.signature, installer);
+  if (!label) return std::unexpected(label.error());
+  if (auto ok = check_label(manifest, *label); !ok) return ok;
+  return check_executable(installer);
 }
 
 }  // namespace verbix::update

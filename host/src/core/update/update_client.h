@@ -38,6 +38,7 @@ struct Manifest {
   std::string url;        // absolute download address
   std::string signature;  // the whole .minisig text
   std::string notes;
+  std::optional<std::uint64_t> size;  // the installer's byte count, when the backend names it
 };
 
 // "1.1.58" against "1.1.57": dotted numbers, missing parts count as 0.
@@ -56,11 +57,15 @@ class UpdateClient {
 
   const std::string& manifest_url() const { return manifest_url_; }
 
-  // nullopt when the backend offers nothing newer for this platform.
+  // nullopt when the backend offers nothing newer for this platform. An offer
+  // whose signed label does not match it is an error, found before any download.
   std::expected<std::optional<Manifest>, std::string> fetch_manifest() const;
-  // The installer bytes; a non-2xx answer is the download-status message.
+  // The installer bytes, within the time limit and the size cap (the manifest's
+  // size when it names one); a non-2xx answer is the download-status message.
   std::expected<Bytes, std::string> download(const Manifest& manifest,
                                              const ProgressCallback& on_progress) const;
+  // The signature over the installer, its label against the offer, and the
+  // installer as a program for this machine.
   std::expected<void, std::string> verify(const Manifest& manifest,
                                           std::span<const std::uint8_t> installer) const;
 
@@ -68,6 +73,8 @@ class UpdateClient {
   UpdateClient(UpdateConfig config, std::string manifest_url, std::string token,
                curl::Client& http);
   curl::HeaderList auth_headers(std::string_view url) const;
+  std::expected<void, std::string> check_label(const Manifest& manifest,
+                                               std::string_view label) const;
 
   UpdateConfig config_;
   std::string manifest_url_;
