@@ -369,6 +369,53 @@ TEST_F(ApiRequestCommand, RedirectsAreAdmittedHopByHop) {
   EXPECT_FALSE(has_line(requests[p1 + 1], "content-type", true));
 }
 
+// A runaway answer must not take the till's memory: the default client stops
+// reading past its limit, announced or not, and a read does not try again.
+TEST_F(ApiRequestCommand, OversizedAnswerIsCutOffWithAClearMessage) {
+  KeepAliveHttpServer huge(
+      [](const RawRequest&) { return reply(200, std::string(kMaxAnswerBytes + 1, 'x')); });
+  auto result = call({{"url", huge.url("/api/sync/pull")}});
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "Ответ сервера больше 64 МиБ, запрос прерван");
+  EXPECT_EQ(huge.requests().size(), 1u);
+  EXPECT_THAT(recorded_waits(), IsEmpty());
+}
+
+TEST(ApiRequestAnswerLimit, HoldsForAnnouncedAndStreamedAnswers) {
+  constexpr std::uint64_t kLimit = 4096;
+  ApiClient client({.sleep = [](milliseconds) {}, .max_answer_bytes = kLimit});
+  auto chunked = [](const std::string& body) {
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%zx", body.size());
+    return std::string(hex) + "\r\n" + body + "\r\n0\r\n\r\n";
+  };
+  struct Case {
+    const char* what;
+    HttpResponse answer;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"at the limit", {.body = std::string(kLimit, 'a')}, true},
+      {"announced past it", {.body = std::string(kLimit + 1, 'a')}, false},
+      {"streamed past it",
+       {.headers = {{"Transfer-Encoding", "chunked"}},
+        .body = chunked(std::string(kLimit + 1, 'a'))},
+       false},
+  };
+  for (const auto& c : cases) {
+    test::HttpServer server([&](const test::HttpRequest&) { return c.answer; });
+    auto result = client.send({.url = server.url("/api/x")});
+    if (c.fits) {
+      ASSERT_TRUE(result.has_value()) << c.what << ": " << result.error();
+      EXPECT_EQ((*result)["body"].get<std::string>().size(), kLimit) << c.what;
+    } else {
+      ASSERT_FALSE(result.has_value()) << c.what;
+      EXPECT_EQ(result.error(), "Ответ сервера больше 4 КиБ, запрос прерван") << c.what;
+      EXPECT_EQ(server.requests().size(), 1u) << c.what;
+    }
+  }
+}
+
 TEST(ApiRequestRealWaits, BackOffIsReallyTaken) {
   std::vector<milliseconds> waits;
   ApiClient client({.sleep = [&](milliseconds d) {
