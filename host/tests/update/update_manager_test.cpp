@@ -479,6 +479,30 @@ TEST_F(UpdateFlow, TokenIsNotSentToAnotherServer) {
   EXPECT_EQ(requests_to(kManifestPath).at(0).headers["authorization"], "Bearer tok");
 }
 
+TEST_F(UpdateFlow, RedirectedDownloadsKeepTheTokenToItsOrigin) {
+  sign_in({{"token", "tok"}});
+  test::HttpServer mirror([](const HttpRequest&) { return HttpResponse{.body = kProgram}; });
+  offer_program();
+  {
+    std::lock_guard lock(backend_mutex);
+    download_answer = HttpResponse{
+        .status = 302, .reason = "Found", .headers = {{"Location", mirror.url("/files/x")}}};
+  }
+  EXPECT_EQ(call("app_update_install")["state"], "ready");
+  EXPECT_EQ(requests_to(kDownloadPath).at(0).headers["authorization"], "Bearer tok");
+  ASSERT_EQ(mirror.requests().size(), 1u);
+  EXPECT_EQ(mirror.requests()[0].headers.count("authorization"), 0u);
+
+  {
+    std::lock_guard lock(backend_mutex);
+    download_answer = HttpResponse{
+        .status = 302, .reason = "Found", .headers = {{"Location", "file:///etc/passwd"}}};
+  }
+  json s = call("app_update_install");
+  EXPECT_EQ(s["state"], "error");
+  EXPECT_TRUE(s["message"].get<std::string>().starts_with("Download request failed: ")) << s;
+}
+
 // Signature confusion: a valid pre-hashed signature relabelled as legacy
 // verifies over the 64-byte BLAKE2b digest of the signed program, which the
 // server then serves as the "installer".
