@@ -51,7 +51,7 @@ struct CrashSafety : ::testing::Test {
   test::TempDir home;
   CommandTable table;
   ManagedState state;
-  CommandContext ctx{.data_dir = home / "data", .config_dir = home / "config", .state = &state};
+  CommandContext ctx{.data_dir = home / "data", .config_dir = home / "config", .state = state};
 
   void SetUp() override { storage::register_commands(table); }
   CommandResult call(std::string_view name, const json& args = json::object()) {

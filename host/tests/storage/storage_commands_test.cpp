@@ -340,7 +340,7 @@ TEST_F(StorageCommands, SessionCopiedToAnotherUserDoesNotOpen) {
   test::TempDir other_home;
   CommandContext other{.data_dir = other_home / "share/app.verbix.pos",
                        .config_dir = other_home / "config/app.verbix.pos",
-                       .state = &state};
+                       .state = state};
   put(other.data_dir / "pos-session.json", slurp(file("pos-session.json")));
   // The other user has a key of their own already.
   ASSERT_TRUE(table.invoke("offline_data_write", {{"value", 1}}, other).has_value());

@@ -69,11 +69,11 @@ CommandResult pos_session_clear(const ArgReader&, CommandContext& ctx) {
 }  // namespace
 
 void register_commands(CommandTable& table) {
-  table.add({"offline_data_read", false, offline_data_read});
-  table.add({"offline_data_write", false, offline_data_write});
-  table.add({"pos_session_read", false, pos_session_read});
-  table.add({"pos_session_write", false, pos_session_write});
-  table.add({"pos_session_clear", false, pos_session_clear});
+  table.add({"offline_data_read", Execution::kInOrder, offline_data_read});
+  table.add({"offline_data_write", Execution::kInOrder, offline_data_write});
+  table.add({"pos_session_read", Execution::kInOrder, pos_session_read});
+  table.add({"pos_session_write", Execution::kInOrder, pos_session_write});
+  table.add({"pos_session_clear", Execution::kInOrder, pos_session_clear});
 }
 
 }  // namespace verbix::storage
