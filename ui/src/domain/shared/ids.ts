@@ -33,3 +33,18 @@ export function newLocalId(parts: readonly string[], source: IdSource): string {
 export function isoTime(ms: number): string {
   return new Date(ms).toISOString();
 }
+
+// A predictable source for tests and previews: a fixed clock that the caller may move, UUIDs
+// counted up, and randomness that always returns the same digit.
+export function fixedIdSource(startMs: number, options: { uuids?: boolean } = {}): IdSource & { advance(ms: number): void } {
+  let now = startMs;
+  let counter = 0;
+  return {
+    now: () => now,
+    uuid: () => (options.uuids === false ? null : `00000000-0000-4000-8000-${String(++counter).padStart(12, '0')}`),
+    random: () => 0.5,
+    advance: (ms: number) => {
+      now += ms;
+    },
+  };
+}
