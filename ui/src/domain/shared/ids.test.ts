@@ -8,10 +8,10 @@ describe('client-made ids', () => {
 
   it('falls back to the time in base 36 and two random groups', () => {
     const id = newClientId('sale', fixedIdSource(1_700_000_000_000, { uuids: false }));
-    expect(id).toBe(`sale-${(1_700_000_000_000).toString(36)}-iiiiiiii-iiiiiiii`);
+    expect(id).toBe(`sale-${(1_700_000_000_000).toString(36)}-01234567-89abcdef`);
   });
 
   it('joins local ids with the time and six random characters', () => {
-    expect(newLocalId(['product', '42'], fixedIdSource(1000))).toBe('product-42-1000-iiiiii');
+    expect(newLocalId(['product', '42'], fixedIdSource(1000))).toBe('product-42-1000-012345');
   });
 });

@@ -35,14 +35,15 @@ export function isoTime(ms: number): string {
 }
 
 // A predictable source for tests and previews: a fixed clock that the caller may move, UUIDs
-// counted up, and randomness that always returns the same digit.
+// counted up, and "random" digits that run 0, 1, 2 … z and around again.
 export function fixedIdSource(startMs: number, options: { uuids?: boolean } = {}): IdSource & { advance(ms: number): void } {
   let now = startMs;
   let counter = 0;
+  let digit = 0;
   return {
     now: () => now,
     uuid: () => (options.uuids === false ? null : `00000000-0000-4000-8000-${String(++counter).padStart(12, '0')}`),
-    random: () => 0.5,
+    random: () => (digit++ % 36) / 36,
     advance: (ms: number) => {
       now += ms;
     },
