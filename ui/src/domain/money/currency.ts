@@ -1,5 +1,5 @@
 import { asList, asRecord, pick, toNumber } from '../shared/json';
-import { groupDigits, toMoney, type Money } from './money';
+import { formatSum, groupDigits, toMoney, type Money } from './money';
 import { ceilTo, roundTo, truncateTo } from './rounding';
 
 export type CurrencyCode = 'UZS' | 'USD' | 'RUB';
@@ -52,6 +52,10 @@ export function normaliseCurrency(value: unknown, fallback: CurrencyCode = BASE_
 
 export function currencyDecimals(currency: CurrencyCode): number {
   return CURRENCIES[currency].decimals;
+}
+
+export function currencySymbol(currency: CurrencyCode): string {
+  return CURRENCIES[currency].symbol;
 }
 
 export function currencyName(currency: CurrencyCode): string {
@@ -141,8 +145,7 @@ export function toBase(amount: number, currency: CurrencyCode, rate: number): Mo
 // "12 500 сум", "$12,50", "$12", "1 400 ₽".
 export function formatMoney(amount: number, currency: CurrencyCode = BASE_CURRENCY): string {
   if (currency === BASE_CURRENCY) {
-    const rounded = toMoney(amount);
-    return `${rounded < 0 ? '-' : ''}${groupDigits(String(Math.abs(rounded)))} ${CURRENCIES.UZS.symbol}`;
+    return formatSum(amount);
   }
   const rounded = roundInCurrency(amount, currency);
   const sign = rounded < 0 ? '-' : '';
