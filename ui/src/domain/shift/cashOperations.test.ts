@@ -38,7 +38,7 @@ describe('cash operations', () => {
   ];
 
   it.each<[Parameters<typeof defaultCategory>[0], number | null]>([
-    ['cash_in', 1],
+    ['cash_in', 2],
     ['cash_out', 3],
     ['cash_refund', 5],
   ])('default category of %s', (kind, expected) => {

@@ -56,8 +56,14 @@ export interface FinanceBalance {
 export function defaultCategory(kind: CashOperationKind, categories: readonly FinanceCategory[]): FinanceCategory | null {
   const info = CASH_OPERATION_KINDS[kind];
   const ofType = categories.filter((category) => category.active && category.type === info.financeType);
-  const named = ofType.find((category) => info.categoryWords.some((word) => category.name.toLowerCase().includes(word)));
-  return named ?? ofType[0] ?? null;
+  // Words in their order: a cash-in goes to "Внесение наличных" before "Продажи", both income.
+  for (const word of info.categoryWords) {
+    const named = ofType.find((category) => category.name.toLowerCase().includes(word));
+    if (named) {
+      return named;
+    }
+  }
+  return ofType[0] ?? null;
 }
 
 const CASH_BALANCE_WORDS = ['касс', 'cash', 'нал'];
