@@ -6,6 +6,10 @@ Router shop_routes() {
   Router router;
   add_health_routes(router);
   add_update_routes(router);
+  add_receipt_settings_routes(router);
+  add_print_target_routes(router);
+  add_print_job_routes(router);
+  add_print_agent_routes(router);
   return router;
 }
 
