@@ -210,6 +210,7 @@ TEST(PrintAgentExpiry, ForgottenJobsLeaveTheQueueAndLostClaimsComeBack) {
 
   // Past the claim's lifetime the lost claim is queued again, behind the waiting job.
   server.set_now(start + 6min);
+  as_till(server, "desk", "POST", "/api/pos/print-agent/heartbeat", heartbeat_body());
   EXPECT_EQ(claim(server, "desk")["id"], waiting);
   json again = claim(server, "desk");
   EXPECT_EQ(again["id"], lost);

@@ -7,7 +7,9 @@ namespace verbix::backend::test {
 
 Session add_till(store::Db& db, const Session& like, const std::string& token,
                  const std::string& device_name, std::optional<std::int64_t> same_device) {
-  std::string now = iso8601(std::chrono::system_clock::now());
+  TimePoint at = std::chrono::system_clock::now();
+  std::string now = iso8601(at);
+  std::string until = iso8601(at + std::chrono::hours(24 * 365));
   std::int64_t device = 0;
   if (same_device) {
     device = *same_device;
@@ -22,9 +24,9 @@ Session add_till(store::Db& db, const Session& like, const std::string& token,
   db.query(
         "INSERT INTO pos_sessions (organisation_id, device_id, account_id, user_id, branch_id,"
         " register_id, token_hash, created_at, expires_at)"
-        " VALUES (?1, ?2, ?3, ?3, ?4, ?5, ?6, ?7, '2999-01-01T00:00:00.000Z')")
+        " VALUES (?1, ?2, ?3, ?3, ?4, ?5, ?6, ?7, ?8)")
       .bind_all(like.organisation_id, device, like.account_id, like.branch_id, like.register_id,
-                store::token_hash(token), now)
+                store::token_hash(token), now, until)
       .run();
   Session session = like;
   session.id = db.last_insert_id();
