@@ -152,8 +152,11 @@ export async function renderHtmlToPixels(
 
   const scale = dotWidth / cssWidth;
   const dotHeight = Math.max(1, Math.round(layout.height * scale));
+  // The picture keeps the CSS size and the canvas scales it to dots: the engine draws it at the
+  // canvas resolution either way, but scaling by the SVG's view box leaves positioned and
+  // transformed boxes unscaled, out of their place.
   const svg =
-    `<svg xmlns="http://www.w3.org/2000/svg" width="${dotWidth}" height="${dotHeight}" ` +
+    `<svg xmlns="http://www.w3.org/2000/svg" width="${cssWidth}" height="${layout.height}" ` +
     `viewBox="0 0 ${cssWidth} ${layout.height}">` +
     `<foreignObject x="0" y="0" width="${cssWidth}" height="${layout.height}">` +
     `<div xmlns="http://www.w3.org/1999/xhtml" style="width:${cssWidth}px;background:#fff">` +

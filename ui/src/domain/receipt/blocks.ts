@@ -56,9 +56,10 @@ export function blockVisible(block: string, context: ReceiptContext): boolean {
 const mm = (value: number): string => `${roundHalfUp(value, 2)}mm`;
 
 function picture(url: string, layout: PictureLayout, className: string): string {
+  const moved = layout.offsetX !== 0 || layout.offsetY !== 0;
   const style =
-    `width:${mm(layout.widthMm)};height:${mm(layout.heightMm)};object-fit:${layout.fit};` +
-    `transform:translate(${mm(layout.offsetX)},${mm(layout.offsetY)})`;
+    `width:${mm(layout.widthMm)};height:${mm(layout.heightMm)};object-fit:${layout.fit}` +
+    (moved ? `;position:relative;left:${mm(layout.offsetX)};top:${mm(layout.offsetY)}` : '');
   return `<div class="${className}"><img src="${escapeHtml(url.trim())}" alt="" style="${style}"></div>`;
 }
 
