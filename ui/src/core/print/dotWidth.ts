@@ -22,3 +22,8 @@ export function labelDotWidth(widthMm: number): number {
 export function mmToCssPx(mm: number): number {
   return Math.max(1, (mm / MM_PER_INCH) * CSS_PX_PER_INCH);
 }
+
+// Rows of the picture for a layout height in CSS pixels, at the horizontal scale.
+export function dotHeightFor(layoutHeight: number, dotWidth: number, cssWidth: number): number {
+  return Math.max(1, Math.round(layoutHeight * (dotWidth / cssWidth)));
+}

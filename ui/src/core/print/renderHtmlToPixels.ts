@@ -1,3 +1,4 @@
+import { dotHeightFor } from './dotWidth';
 import { chooseFontRules, fetchAsDataUrl, loadedFontRules } from './fontRules';
 import {
   CANVAS_MESSAGE,
@@ -150,8 +151,7 @@ export async function renderHtmlToPixels(
   const fontCss = fonts.map((rule) => rule.css).join('\n');
   const layout = await layOut(prepared, fontCss, dotWidth, cssWidth, cssHeight, options);
 
-  const scale = dotWidth / cssWidth;
-  const dotHeight = Math.max(1, Math.round(layout.height * scale));
+  const dotHeight = dotHeightFor(layout.height, dotWidth, cssWidth);
   // The picture keeps the CSS size and the canvas scales it to dots: the engine draws it at the
   // canvas resolution either way, but scaling by the SVG's view box leaves positioned and
   // transformed boxes unscaled, out of their place.
