@@ -17,3 +17,5 @@ export {
 } from './settings';
 export type { ReceiptSale, ReceiptSaleItem, ReceiptPayment, ReceiptCustomer, ReceiptCurrencyConfig } from './receiptSale';
 export { qrPictureDataUrl } from './qrPicture';
+export { salePrintWidthMm } from './paperWidth';
+export { receiptPreviewInput } from './preview';
