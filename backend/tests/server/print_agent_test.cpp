@@ -6,7 +6,7 @@
 #include <future>
 #include <set>
 
-#include "server/printing_tills.h"
+#include "support/printing_tills.h"
 
 namespace verbix::backend::test {
 namespace {

@@ -6,7 +6,7 @@
 #include "api/print_queue.h"
 #include "api/routes.h"
 #include "common/try.h"
-#include "server/printing_tills.h"
+#include "support/printing_tills.h"
 
 namespace verbix::backend::test {
 namespace {

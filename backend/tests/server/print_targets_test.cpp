@@ -2,7 +2,7 @@
 // place to print, online while its heartbeats are recent.
 #include <gtest/gtest.h>
 
-#include "server/printing_tills.h"
+#include "support/printing_tills.h"
 
 namespace verbix::backend::test {
 namespace {

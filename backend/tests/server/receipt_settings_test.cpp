@@ -2,7 +2,7 @@
 // has none, saved per branch, merged field by field, announced to the branch.
 #include <gtest/gtest.h>
 
-#include "server/printing_tills.h"
+#include "support/printing_tills.h"
 
 namespace verbix::backend::test {
 namespace {

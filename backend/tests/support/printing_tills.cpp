@@ -1,4 +1,4 @@
-#include "server/printing_tills.h"
+#include "support/printing_tills.h"
 
 #include "api/routes.h"
 #include "store/sessions.h"
