@@ -17,7 +17,7 @@ const HTML = '<!DOCTYPE html><html><body>Proxy</body></html>';
 function direct(replies: Array<Reply | Error>, deps: Partial<ApiClientDeps> = {}) {
   const calls: Array<{ url: string; init: RequestInit }> = [];
   const fetch = vi.fn(async (url: RequestInfo | URL, init?: RequestInit) => {
-    calls.push({ url: String(url), init: init ?? {} });
+    calls.push({ url: url as string, init: init ?? {} });
     const next = replies.shift() ?? json(200, {});
     if (next instanceof Error) throw next;
     return new Response(next.body === '' ? null : next.body, { status: next.status });
@@ -179,11 +179,12 @@ describe('request: administrator approval', () => {
     expect(calls[1]!.headers).toMatchObject({ 'x-verbix-admin-approval': 'appr-9', authorization: 'Bearer tok-1' });
   });
 
-  it.each([
+  const refuse = (message: string) => async (): Promise<string> => Promise.reject(new Error(message));
+  it.each<[string, () => Promise<string>, string[] | undefined, string]>([
     ['the session token changed meanwhile', async () => 'appr-9', ['tok-1', 'tok-2'], 'Сеанс кассы изменился. Повторите действие.'],
-    ['the administrator cancelled', async () => { throw new Error('Действие отменено: пароль администратора не введён.'); }, undefined, 'Действие отменено: пароль администратора не введён.'],
-    ['the gate failed without a message', async () => { throw new Error(''); }, undefined, 'Действие отменено.'],
-  ] as const)('fails with 499 when %s, without sending again', async (_name, gate, tokens, message) => {
+    ['the administrator cancelled', refuse('Действие отменено: пароль администратора не введён.'), undefined, 'Действие отменено: пароль администратора не введён.'],
+    ['the gate failed without a message', refuse(''), undefined, 'Действие отменено.'],
+  ])('fails with 499 when %s, without sending again', async (_name, gate, tokens, message) => {
     const { request, calls } = approvalCase([refusal], gate, tokens ? [...tokens] : undefined);
     const error = await failure(request('/sales/5/returns', jsonBody({})));
     expect(error).toMatchObject({ status: 499, code: 'ADMIN_APPROVAL_CANCELLED', message });

@@ -53,7 +53,9 @@ export function queryString(params: Record<string, unknown>): string {
     if (value === null || value === undefined || value === '' || value === 'all') {
       continue;
     }
-    search.append(key, String(value));
+    const text =
+      typeof value === 'string' ? value : typeof value === 'number' || typeof value === 'boolean' ? String(value) : JSON.stringify(value);
+    search.append(key, text);
   }
   const text = search.toString();
   return text === '' ? '' : '?' + text;

@@ -31,8 +31,8 @@ export interface ApprovalGate {
   ensureApproved(user: ApprovalUser | null, permissions: string | readonly string[]): Promise<true>;
   tryApproved(user: ApprovalUser | null, permissions: readonly string[]): Promise<boolean>;
   // The dialog's side.
-  current(): PendingApproval | null;
-  subscribe(listener: () => void): () => void;
+  current: () => PendingApproval | null;
+  subscribe: (listener: () => void) => () => void;
   submit(password: string): Promise<void>;
   cancel(): void;
   dispose(): void;
@@ -120,7 +120,7 @@ export function createApprovalGate(user: ApprovalUser | null, registerId: string
       try {
         result = await api.verify({ ...head.request, password });
       } catch (error) {
-        throw new Error(error instanceof Error && error.message ? error.message : CHECK_FAILED);
+        throw new Error(error instanceof Error && error.message ? error.message : CHECK_FAILED, { cause: error });
       }
       if (disposed || queue[0] !== head) return;
       if (result.token) {

@@ -62,12 +62,7 @@ export function createSessionVault(deps: SessionVaultDeps): SessionVault {
     if (deps.host) {
       return asStored(await deps.host.readPosSession());
     }
-    let value: unknown = null;
-    try {
-      value = await deps.database.get(SESSION_DB_KEY);
-    } catch {
-      value = null;
-    }
+    const value: unknown = await deps.database.get(SESSION_DB_KEY).catch(() => null);
     return asStored(value) ?? asStored(deps.local.readJson(SESSION_MIRROR_KEY));
   };
 
@@ -102,7 +97,7 @@ export function createSessionVault(deps: SessionVaultDeps): SessionVault {
     readMirror() {
       const raw = deps.local.readJson(SESSION_MIRROR_KEY);
       if (typeof raw !== 'object' || raw === null || !('session' in raw)) return null;
-      return { session: normalizeSession((raw as { session: unknown }).session) };
+      return { session: normalizeSession(raw.session) };
     },
     async write(value) {
       if (value === null) {

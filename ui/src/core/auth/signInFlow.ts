@@ -32,15 +32,20 @@ export interface SignInState {
   pinResetAt: number;
 }
 
-export type SignInFlow = StoreApi<SignInState> & ReturnType<typeof flowActions>;
+export type SignInFlow = StoreApi<SignInState> & ReturnType<typeof flowActions> & {
+  // What the screens around the flow act on: notices to show, where to go next.
+  listen: (listener: (event: SignInEvent) => void) => () => void;
+};
+
+export type SignInEvent =
+  | { type: 'notice'; notice: Notice }
+  // An employee is signed in: go to the landing screen.
+  | { type: 'signed-in'; login: WorkingLogin }
+  // A till opened offline whose PIN the backend has since refused: lock it.
+  | { type: 'revoked' };
 
 export interface SignInFlowDeps {
   core: ClientCore;
-  notify(notice: Notice): void;
-  // After a PIN sign-in: the landing screen.
-  onSignedIn(login: WorkingLogin): void;
-  // Locks a till that was opened offline and whose PIN the backend has since refused.
-  onRevoked(): void;
 }
 
 const RESUME_INTERVAL_MS = 15_000;
@@ -87,11 +92,17 @@ function messageOr(error: unknown, fallback: string): string {
 // call the actions; all backend talk and storage lives here.
 export function createSignInFlow(deps: SignInFlowDeps): SignInFlow {
   const store = createStore<SignInState>()(initialState);
-  return Object.assign(store, flowActions(store, deps));
+  const listeners = new Set<(event: SignInEvent) => void>();
+  const emit = (event: SignInEvent) => listeners.forEach((listener) => listener(event));
+  const listen = (listener: (event: SignInEvent) => void) => {
+    listeners.add(listener);
+    return () => void listeners.delete(listener);
+  };
+  return Object.assign(store, flowActions(store, deps.core, emit), { listen });
 }
 
-function flowActions(store: StoreApi<SignInState>, deps: SignInFlowDeps) {
-  const { core, notify } = deps;
+function flowActions(store: StoreApi<SignInState>, core: ClientCore, emit: (event: SignInEvent) => void) {
+  const notify = (notice: Notice) => emit({ type: 'notice', notice });
   const set = (patch: Partial<SignInState>) => store.setState(patch);
   const get = () => store.getState();
   let resumeTimer: ReturnType<typeof setInterval> | null = null;
@@ -354,6 +365,8 @@ function flowActions(store: StoreApi<SignInState>, deps: SignInFlowDeps) {
       }
     },
 
+    lastRegisterId: () => core.auth.getState().lastRegisterId,
+
     canRestoreMyRegister(): boolean {
       const { lastRegisterId, lastStoreId } = core.auth.getState();
       return get().registerMeta?.reason === 'all_occupied' && lastRegisterId !== '' && lastStoreId === get().branch?.id;
@@ -441,7 +454,7 @@ function flowActions(store: StoreApi<SignInState>, deps: SignInFlowDeps) {
           core.auth.getState().setSession(opened);
           set({ pinResetAt: Date.now(), login: opened });
           stopResumeLoop();
-          deps.onSignedIn(opened);
+          emit({ type: 'signed-in', login: opened });
         } catch (error) {
           const failure = describePinFailure(error);
           set({ pinResetAt: Date.now() });
@@ -503,7 +516,7 @@ function flowActions(store: StoreApi<SignInState>, deps: SignInFlowDeps) {
             stopRecheck = null;
           }
           if (outcome === 'revoked') {
-            deps.onRevoked();
+            emit({ type: 'revoked' });
           }
         })
         .finally(() => {

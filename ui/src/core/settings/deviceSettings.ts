@@ -119,7 +119,7 @@ function loadedBase(value: unknown, rules: ApiBaseRules): string {
   if (raw === '') {
     return rules.productionBase;
   }
-  let host = '';
+  let host: string;
   try {
     host = new URL(raw).hostname;
   } catch {
@@ -136,7 +136,7 @@ export function migrateSettings(stored: Stored, version: number, rules: ApiBaseR
   const record: Stored = { ...stored };
   if (version < 8) {
     const base = text(record.apiBaseUrl).trim();
-    let retired = false;
+    let retired: boolean;
     try {
       retired = base !== '' && isRetiredHost(new URL(base).hostname, rules.retiredHosts);
     } catch {

@@ -24,7 +24,7 @@ export type PinSignInResult =
 
 export interface PinSignInDeps {
   // POST /pos/auth/pin.
-  online(attempt: PinAttempt): Promise<PosSession>;
+  online: (attempt: PinAttempt) => Promise<PosSession>;
   // False when the backend is already known to be away (browser offline, health checks failing).
   backendReachable(): boolean;
   proofs: PinProofStore;
