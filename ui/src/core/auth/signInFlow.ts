@@ -220,6 +220,34 @@ function flowActions(store: StoreApi<SignInState>, core: ClientCore, emit: (even
     }
   };
 
+  const claimNow = async (registerId: string) => {
+    const branch = get().branch;
+    try {
+      const session = await core.registersApi.claimRegister(registerId);
+      let login = workingLoginFrom(session);
+      const register = get().registers.find((entry) => entry.id === registerId);
+      if (!login && branch && register) {
+        login = {
+          user: session.user,
+          store: branch,
+          register: { id: register.id, name: register.name, code: register.code, storeId: register.storeId, photoUrl: register.photoUrl, logoUrl: register.logoUrl },
+          systemBehavior: session.systemBehavior,
+        };
+      }
+      if (!login) {
+        throw new Error('Касса уже занята или недоступна.');
+      }
+      core.auth.getState().setLastSelection({ lastUserId: '' });
+      goToPin({ ...login, user: null }, session);
+      notify({ tone: 'success', title: 'Касса закреплена', description: 'Введите PIN сотрудника для начала работы.' });
+    } catch (error) {
+      notify({ tone: 'error', title: 'Не удалось открыть кассу', description: messageOr(error, 'Касса уже занята или недоступна.') });
+      if (branch) {
+        await readRegisters(branch).catch(() => set({ registers: [] }));
+      }
+    }
+  };
+
   const actions = {
     async start() {
       // 1. A lock snapshot or the mirror of a stored session opens the PIN screen at once.
@@ -342,7 +370,7 @@ function flowActions(store: StoreApi<SignInState>, core: ClientCore, emit: (even
           lastStoreId === branch.id
         ) {
           // This device's own register shows as occupied by this device: take it back.
-          await actions.claim(lastRegisterId);
+          await claimNow(lastRegisterId);
         }
       } catch (error) {
         notify({ tone: 'error', title: 'Не удалось получить кассы', description: messageOr(error, 'Проверьте подключение к API.') });
@@ -372,35 +400,7 @@ function flowActions(store: StoreApi<SignInState>, core: ClientCore, emit: (even
       return get().registerMeta?.reason === 'all_occupied' && lastRegisterId !== '' && lastStoreId === get().branch?.id;
     },
 
-    async claim(registerId: string) {
-      await withBusy(async () => {
-        const branch = get().branch;
-        try {
-          const session = await core.registersApi.claimRegister(registerId);
-          let login = workingLoginFrom(session);
-          const register = get().registers.find((entry) => entry.id === registerId);
-          if (!login && branch && register) {
-            login = {
-              user: session.user,
-              store: branch,
-              register: { id: register.id, name: register.name, code: register.code, storeId: register.storeId, photoUrl: register.photoUrl, logoUrl: register.logoUrl },
-              systemBehavior: session.systemBehavior,
-            };
-          }
-          if (!login) {
-            throw new Error('Касса уже занята или недоступна.');
-          }
-          core.auth.getState().setLastSelection({ lastUserId: '' });
-          goToPin({ ...login, user: null }, session);
-          notify({ tone: 'success', title: 'Касса закреплена', description: 'Введите PIN сотрудника для начала работы.' });
-        } catch (error) {
-          notify({ tone: 'error', title: 'Не удалось открыть кассу', description: messageOr(error, 'Касса уже занята или недоступна.') });
-          if (branch) {
-            await readRegisters(branch).catch(() => set({ registers: [] }));
-          }
-        }
-      });
-    },
+    claim: (registerId: string) => withBusy(() => claimNow(registerId)),
 
     async backFromBranch() {
       set({ step: 'credentials' });
