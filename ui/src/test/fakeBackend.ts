@@ -11,14 +11,14 @@ export type FakeAnswer = { status?: number; body?: unknown } | ((call: FakeCall)
 
 export function fakeBackend(routes: Record<string, FakeAnswer>) {
   const calls: FakeCall[] = [];
-  const fetch = async (input: RequestInfo | URL, init: RequestInit = {}) => {
+  const fetch: typeof globalThis.fetch = async (input, init = {}) => {
     const url = new URL(input as string);
     const path = url.pathname.replace(/^\/api/, '') + url.search;
     const method = (init.method ?? 'GET').toUpperCase();
     const call: FakeCall = {
       method,
       path,
-      body: typeof init.body === 'string' ? (JSON.parse(init.body) as unknown) : undefined,
+      body: typeof init.body === 'string' ? JSON.parse(init.body) : undefined,
       headers: (init.headers ?? {}) as Record<string, string>,
     };
     calls.push(call);
@@ -29,7 +29,7 @@ export function fakeBackend(routes: Record<string, FakeAnswer>) {
     const answer = typeof route === 'function' ? route(call) : route;
     return new Response(JSON.stringify(answer.body ?? {}), { status: answer.status ?? 200 });
   };
-  return { fetch: fetch as typeof globalThis.fetch, calls, routes };
+  return { fetch, calls, routes };
 }
 
 export const demoSession = (overrides: Record<string, unknown> = {}) => ({
