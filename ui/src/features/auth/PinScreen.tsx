@@ -83,18 +83,18 @@ export function PinScreen() {
   return (
     <main className={'pin-screen' + (background ? ' pin-screen--photo' : '')}>
       {background && <img className="pin-screen__photo" src={background} alt="" />}
-      <div className="pin-screen__menu">
-        <Menu
-          label="Дополнительные действия"
-          icon={MoreVertical}
-          items={[
-            { label: 'Синхронизация', icon: RefreshCw, onSelect: () => void synchronise() },
-            { label: 'Выйти', icon: LogOut, tone: 'danger', onSelect: () => setConfirmExit(true) },
-            { label: 'Открыть AnyDesk', icon: MonitorUp, onSelect: () => void openAnyDesk() },
-          ]}
-        />
-      </div>
       <section className="pin-card" aria-labelledby="pin-title">
+        <div className="pin-card__menu">
+          <Menu
+            label="Дополнительные действия"
+            icon={MoreVertical}
+            items={[
+              { label: 'Синхронизация', icon: RefreshCw, onSelect: () => void synchronise() },
+              { label: 'Выйти', icon: LogOut, tone: 'danger', onSelect: () => setConfirmExit(true) },
+              { label: 'Открыть AnyDesk', icon: MonitorUp, onSelect: () => void openAnyDesk() },
+            ]}
+          />
+        </div>
         <header className="pin-card__brand">
           <span className="pin-card__logo">
             {logo ? <img src={logo} alt="" /> : <Flower2 aria-hidden="true" size={28} />}
