@@ -105,10 +105,8 @@ export function createApprovalGate(user: ApprovalUser | null, registerId: string
         return false;
       }
     },
-    current: () => {
-      const head = queue[0];
-      return head ? { id: head.id, request: head.request } : null;
-    },
+    // The same object until the head changes: React compares snapshots by identity.
+    current: () => queue[0] ?? null,
     subscribe(listener) {
       listeners.add(listener);
       return () => listeners.delete(listener);
