@@ -7,6 +7,7 @@ export interface FakeCall {
   headers: Record<string, string>;
 }
 
+// A function answer may throw: the call then fails as a network failure would.
 export type FakeAnswer = { status?: number; body?: unknown } | ((call: FakeCall) => { status?: number; body?: unknown });
 
 export function fakeBackend(routes: Record<string, FakeAnswer>) {

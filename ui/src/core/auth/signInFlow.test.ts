@@ -134,4 +134,41 @@ describe('sign-in flow', () => {
     expect(flow.getState().step).toBe('credentials');
     expect(backend.calls.some((call) => call.path === '/pos/auth/logout')).toBe(true);
   });
+
+  it('with the backend away a PIN confirmed online before opens the till; when the backend later refuses it, the till is locked', async () => {
+    let reachable = true;
+    let refuse = false;
+    const { flow, core, events } = setup({
+      'POST /pos/auth/login': { body: { token: 'tok-1', session: demoSession() } },
+      'POST /pos/auth/pin': () => {
+        if (!reachable) throw new TypeError('Failed to fetch');
+        return refuse ? { status: 403, body: { error: 'PIN', code: 'INVALID_PIN' } } : { body: { session: demoSession() } };
+      },
+      'GET /health/live': { body: { ok: true } },
+    });
+    await flow.start();
+    await untilIdentity(flow);
+    await flow.submitCredentials(credentials);
+    await flow.submitPin('1234'); // accepted online: the proof is kept
+    core.auth.getState().logout();
+
+    reachable = false;
+    await flow.submitPin('1234');
+    expect(core.auth.getState()).toMatchObject({ isAuthenticated: true, user: { id: '11' } });
+    expect(events.filter((event) => event.type === 'signed-in')).toHaveLength(2);
+
+    reachable = true;
+    refuse = true;
+    await core.health.check(true);
+    await waitUntil(() => events.some((event) => event.type === 'revoked'));
+    expect(await core.pinProofs.get('11')).toBeNull();
+    flow.stopPolling();
+  });
 });
+
+async function waitUntil(condition: () => boolean) {
+  for (let i = 0; i < 200 && !condition(); i += 1) {
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+  expect(condition()).toBe(true);
+}
