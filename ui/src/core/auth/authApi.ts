@@ -6,6 +6,7 @@ import { normalizeSession, type MediaResolver, type PosSession } from './session
 import type { SessionVault } from './sessionVault';
 import { normalizeSystemBehavior, type SystemBehavior } from './systemBehavior';
 import type { PinAttempt } from './offlinePin/pinSignIn';
+import { mapAccounts, type EmployeeAccount } from './accounts';
 
 export interface Credentials {
   orgCode: string;
@@ -121,6 +122,10 @@ export function createAuthApi({ request, vault, media }: AuthApiDeps) {
         throw new Error('Register branding payload is incomplete');
       }
       return { id: text(register.id), photoUrl, logoUrl, hasPhoto, hasLogo };
+    },
+
+    async getUsers(): Promise<EmployeeAccount[]> {
+      return mapAccounts((await request('/pos/accounts')).accounts, media);
     },
 
     async getSystemBehaviorSettings(): Promise<SystemBehavior> {
