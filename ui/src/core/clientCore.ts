@@ -11,7 +11,7 @@ import { createPinProofStore, databaseOfflineRecord, hostOfflineRecord, type Pin
 import { createSessionVault, type SessionVault } from './auth/sessionVault';
 import type { DeviceIdentity, HostAdapter } from './host';
 import { createRegistersApi, type RegistersApi } from './registers/registersApi';
-import { normalizeApiBase, resolveProductionBase } from './settings/apiBase';
+import { isLoopbackBase, normalizeApiBase, resolveProductionBase } from './settings/apiBase';
 import { createSettingsStore, type SettingsStore } from './settings/settingsStore';
 import { indexedDbStore, memoryStore, safeStorage, type KeyValueStore, type SafeStorage } from './storage/keyValue';
 
@@ -33,6 +33,8 @@ export interface ClientCore {
   local: SafeStorage;
   session: SafeStorage;
   deviceIdentity(): Promise<DeviceIdentity>;
+  // False only when the backend cannot be reached for want of a network.
+  isOnline(): boolean;
   baseUrl(): string;
   media(address: unknown): string;
 }
@@ -49,6 +51,8 @@ export interface ClientCoreEnv {
   database?: KeyValueStore;
   fetch?: typeof fetch;
   browserTraits?: () => ReturnType<typeof browserTraits>;
+  // The browser's own idea of being online (navigator.onLine).
+  networkUp?: () => boolean;
 }
 
 export function createClientCore(env: ClientCoreEnv): ClientCore {
@@ -68,7 +72,11 @@ export function createClientCore(env: ClientCoreEnv): ClientCore {
   const media = (address: unknown) => resolveMediaUrl(baseUrl(), address, env.pageProtocol);
   const vault = createSessionVault({ host: env.host, database, local });
   const approval = createApprovalHolder();
-  const transport = env.fetch ? { fetch: env.fetch } : {};
+  const networkUp = env.networkUp ?? (() => typeof navigator === 'undefined' || navigator.onLine !== false);
+  // A backend on this machine answers with the network down (the desktop till's own backend; the
+  // browser reports "offline" whenever the machine has no outside link).
+  const isOnline = () => networkUp() || isLoopbackBase(baseUrl());
+  const transport = { ...(env.fetch ? { fetch: env.fetch } : {}), isOnline };
   const request = createRequest({
     baseUrl,
     normalizeBase: (base) => normalizeApiBase(base, { productionBase, retiredHosts }),
@@ -105,6 +113,7 @@ export function createClientCore(env: ClientCoreEnv): ClientCore {
         traits: env.browserTraits ?? (() => browserTraits()),
         newKey: () => crypto.randomUUID(),
       }),
+    isOnline,
     baseUrl,
     media,
   };
