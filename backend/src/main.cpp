@@ -45,9 +45,9 @@ std::unique_ptr<store::Db> open_store(const Options& options) {
     }
     if (options.seed_demo) {
       if (auto seeded = seed::seed_demo(*db)) {
-        // Shown once: only the hash is kept, so this is the one chance to note it.
-        std::cout << "demo shop created: organisation " << seeded->organisation_code << ", login "
-                  << seeded->login << ", password " << seeded->password << std::endl;
+        // The staff lines above carry the passwords; this only points at them.
+        std::cout << "demo shop created: organisation " << seeded->organisation_code
+                  << ", sign in with one of the demo staff lines above" << std::endl;
       }
     }
     return db;

@@ -72,7 +72,7 @@ Outcome put_settings(Call& call) {
 
 void add_receipt_settings_routes(Router& router) {
   router.get("/api/receipt-settings", get_settings);
-  router.put("/api/receipt-settings", put_settings);
+  router.put("/api/receipt-settings", put_settings, {.approval = {"pos.settings.printer"}});
 }
 
 }  // namespace verbix::backend
