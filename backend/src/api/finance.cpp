@@ -229,7 +229,7 @@ Outcome currency_report(Call& call) {
   VERBIX_TRY(auto to_text, call.query.value_or<std::string>("to", ""));
   auto from = parse_iso8601(from_text);
   if (!from) return std::unexpected(call.query.invalid("from", "датой ISO 8601"));
-  std::optional<TimePoint> to = call.now;
+  std::optional<TimePoint> to = call.now + std::chrono::milliseconds(1);
   if (!to_text.empty()) {
     to = parse_iso8601(to_text);
     if (!to) return std::unexpected(call.query.invalid("to", "датой ISO 8601"));

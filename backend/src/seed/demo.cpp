@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "seed/catalog.h"
+
 namespace verbix::backend::seed {
 namespace {
 
@@ -57,6 +59,7 @@ std::optional<DemoSignIn> seed_demo(store::Db& db) {
       .bind_all(organisation, kManagerLogin, "Управляющий", "manager",
                 hash_password(sign_in.password))
       .run();
+  seed_catalog(db, organisation, std::chrono::system_clock::now());
   transaction.commit();
   return sign_in;
 }
