@@ -140,14 +140,14 @@ json sale_body(const Shop& shop, const std::string& key, int till) {
 
 // The rows the backend writes for one sale, written bare: the stored answer,
 // the sale, its lines and payments, the stock, the shift and two events.
-double bare_rate(const fs::path& file, const Shop& shop, int sales) {
+double bare_rate(const fs::path& file, const Shop& shop, int sales, int round) {
   store::Db db(file, store::Mode::kWriter);  // WAL, synchronous=FULL
   json body = sale_body(shop, "bare", 0);
   std::string answer = json{{"sale", body}, {"replayed", false}}.dump();
   auto started = Steady::now();
   for (int n = 0; n < sales; ++n) {
     int till = n % kTills;
-    std::string key = "bare-" + std::to_string(n);
+    std::string key = "bare-" + std::to_string(round) + "-" + std::to_string(n);
     std::string now = iso8601(std::chrono::system_clock::now());
     store::Transaction transaction(db);
     db.query(
@@ -163,7 +163,7 @@ double bare_rate(const fs::path& file, const Shop& shop, int sales) {
           " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7, 0, 0, 0, 'UZS', 'mixed', 'store', 'Магазин', "
           "'{}', ?8)")
         .bind_all(shop.organisation, shop.branch, shop.registers[till], shop.shifts[till],
-                  1000000 + n, key, body["total"].get<std::int64_t>(), now)
+                  1000000 + round * sales + n, key, body["total"].get<std::int64_t>(), now)
         .run();
     auto sale = db.last_insert_id();
     for (std::size_t i = 0; i < shop.products.size(); ++i) {
@@ -250,8 +250,9 @@ Backend start_backend(const std::string& binary, const fs::path& db) {
   return backend;
 }
 
-void stop_backend(const Backend& backend) {
-  kill(backend.pid, SIGTERM);
+// Killed without warning: only what was committed before each answer is left.
+void kill_backend(const Backend& backend) {
+  kill(backend.pid, SIGKILL);
   int status = 0;
   waitpid(backend.pid, &status, 0);
 }
@@ -334,10 +335,10 @@ int main(int argc, char** argv) {
   std::vector<double> latencies;
   int failures = 0;
   for (int round = 0; round < rounds; ++round) {
-    bare_rates.push_back(bare_rate(bare, shop, kTills * per_till));
+    bare_rates.push_back(bare_rate(bare, shop, kTills * per_till, round));
     Backend backend = start_backend(binary, served);
     ServerRun run = server_rate(backend.port, shop, per_till, round);
-    stop_backend(backend);
+    kill_backend(backend);
     server_rates.push_back(run.rate);
     latencies.insert(latencies.end(), run.latencies_ms.begin(), run.latencies_ms.end());
     failures += run.failures;
@@ -350,7 +351,7 @@ int main(int argc, char** argv) {
   double bare_median = bare_rates[rounds / 2];
   double server_median = server_rates[rounds / 2];
 
-  // Every answered sale is in the file the backend left behind.
+  // Every answered sale is in the file the killed backend left behind.
   store::Db check(served, store::Mode::kReader);
   std::int64_t stored = scalar(check, "SELECT COUNT(*) AS n FROM sales");
   std::int64_t answered = static_cast<std::int64_t>(rounds) * kTills * per_till - failures;
