@@ -16,6 +16,10 @@ Router shop_routes() {
   add_shift_routes(router);
   add_finance_routes(router);
   add_sale_routes(router);
+  add_receipt_settings_routes(router);
+  add_print_target_routes(router);
+  add_print_job_routes(router, find_sale_answer);
+  add_print_agent_routes(router);
   return router;
 }
 

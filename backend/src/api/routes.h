@@ -1,6 +1,7 @@
 // The API route table, one adder per endpoint family (one file each in api/).
 #pragma once
 
+#include "api/print_queue.h"
 #include "http/router.h"
 
 namespace verbix::backend {
@@ -17,6 +18,14 @@ void add_held_receipt_routes(Router& router);
 void add_shift_routes(Router& router);
 void add_finance_routes(Router& router);
 void add_sale_routes(Router& router);
+// A stored sale as POST /api/sales answered it; reprints print it.
+std::optional<json> find_sale_answer(store::Db& db, std::int64_t organisation_id,
+                                     std::int64_t sale_id);
+void add_receipt_settings_routes(Router& router);
+void add_print_target_routes(Router& router);
+// `find_sale` reads the sale a reprint prints; without it every reprint is 404.
+void add_print_job_routes(Router& router, FindSale find_sale = {});
+void add_print_agent_routes(Router& router);
 
 // Every family, in one table.
 Router shop_routes();

@@ -305,8 +305,10 @@ Outcome list_sales(Call& call) {
   VERBIX_TRY(auto limit, call.query.value_or<std::int64_t>("limit", 200));
   VERBIX_TRY(auto register_id, call.query.optional_id("registerId"));
   VERBIX_TRY(auto shift_id, call.query.optional_id("shiftId"));
-  store::SaleFilter filter{branch_id, register_id, shift_id,
-                           static_cast<int>(std::clamp<std::int64_t>(limit, 1, 500))};
+  store::SaleFilter filter{.branch_id = branch_id,
+                           .register_id = register_id,
+                           .shift_id = shift_id,
+                           .limit = static_cast<int>(std::clamp<std::int64_t>(limit, 1, 500))};
   json sales = json::array();
   for (const auto& sale : store::list_sales(call.db(), call.till().organisation_id, filter)) {
     sales.push_back(sale_json(sale));
@@ -315,6 +317,13 @@ Outcome list_sales(Call& call) {
 }
 
 }  // namespace
+
+std::optional<json> find_sale_answer(store::Db& db, std::int64_t organisation_id,
+                                     std::int64_t sale_id) {
+  auto sale = store::find_sale(db, organisation_id, sale_id);
+  if (!sale) return std::nullopt;
+  return sale_json(*sale);
+}
 
 void add_sale_routes(Router& router) {
   router.post("/api/sales", create_sale,

@@ -42,11 +42,11 @@ std::vector<Sale> list_sales(Db& db, std::int64_t organisation_id, const SaleFil
                     " customer_id, cashier_id, total, goods_total, delivery_amount, discount,"
                     " bonus_accrued, currency, payment_method, sales_channel_id,"
                     " sales_channel_name, quick_workflow, details, created_at FROM sales"
-                    " WHERE organisation_id = ?1 AND branch_id = ?2"
+                    " WHERE organisation_id = ?1 AND (?2 = 0 OR branch_id = ?2)"
                     " AND (?3 IS NULL OR register_id = ?3) AND (?4 IS NULL OR shift_id = ?4)"
-                    " ORDER BY id DESC LIMIT ?5")
+                    " AND (?6 IS NULL OR id = ?6) ORDER BY id DESC LIMIT ?5")
                   .bind_all(organisation_id, filter.branch_id, filter.register_id, filter.shift_id,
-                            filter.limit);
+                            filter.limit, filter.sale_id);
   std::vector<Sale> sales;
   std::vector<std::int64_t> ids;
   while (rows.next()) {
@@ -98,6 +98,12 @@ std::vector<Sale> list_sales(Db& db, std::int64_t organisation_id, const SaleFil
     s.payments = std::move(payments[s.id]);
   }
   return sales;
+}
+
+std::optional<Sale> find_sale(Db& db, std::int64_t organisation_id, std::int64_t sale_id) {
+  auto found = list_sales(db, organisation_id, {.sale_id = sale_id, .limit = 1});
+  if (found.empty()) return std::nullopt;
+  return std::move(found.front());
 }
 
 }  // namespace verbix::backend::store

@@ -54,12 +54,14 @@ struct Sale {
 void insert_sale(Db& db, std::int64_t organisation_id, Sale& sale, TimePoint now);
 
 struct SaleFilter {
-  std::int64_t branch_id = 0;
+  std::int64_t branch_id = 0;  // 0: every branch
   std::optional<std::int64_t> register_id;
   std::optional<std::int64_t> shift_id;
+  std::optional<std::int64_t> sale_id;
   int limit = 200;
 };
 // Newest first.
 std::vector<Sale> list_sales(Db& db, std::int64_t organisation_id, const SaleFilter& filter);
+std::optional<Sale> find_sale(Db& db, std::int64_t organisation_id, std::int64_t sale_id);
 
 }  // namespace verbix::backend::store

@@ -18,7 +18,7 @@ std::vector<std::string> names(const json& products) {
 }
 
 TEST(Catalog, SearchFindsCodesExactlyAndWordsInAnyCaseAndSpacing) {
-  Shop shop;
+  SellingShop shop;
   struct Case {
     const char* query;
     std::vector<std::string> found;
@@ -58,7 +58,7 @@ TEST(Catalog, SearchFindsCodesExactlyAndWordsInAnyCaseAndSpacing) {
 }
 
 TEST(Catalog, ANewProductHasNoStockAndCodesStayUnique) {
-  Shop shop;
+  SellingShop shop;
   json body = {{"name", "Пион Сара Бернар"},
                {"category", "Пионы"},
                {"price", 35000},
@@ -94,7 +94,7 @@ TEST(Catalog, ANewProductHasNoStockAndCodesStayUnique) {
 TEST(PriceLists, ResolutionFollowsTheRuleByPostAndByQuery) {
   std::int64_t corporate = 0;
   std::int64_t wholesale = 0;
-  Shop shop([&](store::Db& db, ShopIds& ids) {
+  SellingShop shop([&](store::Db& db, ShopIds& ids) {
     auto now = std::chrono::system_clock::now();
     corporate = store::insert_price_list(
         db, ids.organisation,
@@ -137,7 +137,7 @@ TEST(PriceLists, ResolutionFollowsTheRuleByPostAndByQuery) {
 
 TEST(Finance, OperationsMoveBalancesOnceAndForeignMoneyUsesTheConfiguredRate) {
   std::int64_t drawer = 0;
-  Shop shop([&](store::Db& db, ShopIds& ids) {
+  SellingShop shop([&](store::Db& db, ShopIds& ids) {
     store::save_currency_config(db, ids.organisation,
                                 {.multi_currency_enabled = true, .usd_rate = 12650});
     drawer = store::insert_finance_balance(

@@ -8,7 +8,7 @@ namespace verbix::backend::test {
 namespace {
 
 TEST(LoyaltyCards, IssuedOnceFoundByNumberAndRefusedWithReasons) {
-  Shop shop([](store::Db& db, ShopIds&) {
+  SellingShop shop([](store::Db& db, ShopIds&) {
     insert_session(db, "stranger", std::chrono::system_clock::now() + std::chrono::hours(1));
   });
   HttpReply issued = shop.call("POST", "/api/loyalty-cards",

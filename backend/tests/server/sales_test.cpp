@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "server/selling_fixture.h"
+#include "support/printing_tills.h"
 
 namespace verbix::backend::test {
 namespace {
@@ -15,7 +16,7 @@ std::string id(std::int64_t value) {
 
 // 3 roses, 1.5 m of ribbon and the making of the bouquet for the carded
 // customer, paid in cash, by card, with bonus and partly in debt.
-json mixed_sale(const Shop& shop, const std::string& key) {
+json mixed_sale(const SellingShop& shop, const std::string& key) {
   const ShopIds& ids = shop.ids;
   return sale(key,
               {line(ids.rose, 3, 15000), line(ids.ribbon, 1.5, 2000),
@@ -27,7 +28,7 @@ json mixed_sale(const Shop& shop, const std::string& key) {
 }
 
 TEST(Sales, ASaleMovesStockShiftTotalsAndTheCustomerTogether) {
-  Shop shop;
+  SellingShop shop;
   const ShopIds& ids = shop.ids;
   auto shift = shop.open_shift();
   HttpReply reply = shop.call("POST", "/api/sales", mixed_sale(shop, "sale-1"));
@@ -95,7 +96,7 @@ TEST(Sales, ASaleMovesStockShiftTotalsAndTheCustomerTogether) {
 }
 
 TEST(Sales, ARepeatReplaysTheFirstAnswerAndMovesNothing) {
-  Shop shop;
+  SellingShop shop;
   shop.open_shift();
   json body = mixed_sale(shop, "sale-1");
   HttpReply first = shop.call("POST", "/api/sales", body);
@@ -121,7 +122,7 @@ TEST(Sales, ARepeatReplaysTheFirstAnswerAndMovesNothing) {
 }
 
 TEST(Sales, ARepeatOfAnotherSaleUnderTheSameKeyIsRefusedWithTheStoredSale) {
-  Shop shop;
+  SellingShop shop;
   shop.open_shift();
   json body =
       sale("sale-1", {line(shop.ids.rose, 2, 15000)}, {payment("card", 30000, "uzcard")}, 30000);
@@ -217,7 +218,7 @@ TEST(Sales, BusinessRefusalsAre4xxWithACodeAndRussianTextAndLeaveNothingBehind) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Shop shop;
+    SellingShop shop;
     if (c.open_shift) shop.open_shift();
     HttpReply reply = shop.call("POST", "/api/sales", c.body(shop.ids));
     EXPECT_EQ(reply.status, c.status) << reply.body;
@@ -235,7 +236,7 @@ TEST(Sales, BusinessRefusalsAre4xxWithACodeAndRussianTextAndLeaveNothingBehind) 
 }
 
 TEST(Sales, AClosedOrForeignShiftIsRefusedAndAnUnmappedShiftFallsBackToTheOpenOne) {
-  Shop shop;
+  SellingShop shop;
   auto first = shop.open_shift();
   ASSERT_EQ(shop.call("POST", "/api/shifts/" + id(first) + "/close", {{"closingCash", 0}}).status,
             200);
@@ -262,7 +263,7 @@ TEST(Sales, AClosedOrForeignShiftIsRefusedAndAnUnmappedShiftFallsBackToTheOpenOn
 }
 
 TEST(Sales, OtherTillsReservationsCountAgainstStockUntilTheyLapse) {
-  Shop shop;
+  SellingShop shop;
   shop.open_shift();
   auto reserve = [&](const std::string& token, const std::string& client, double qty) {
     json items = json::array();
@@ -304,7 +305,7 @@ TEST(Sales, OtherTillsReservationsCountAgainstStockUntilTheyLapse) {
 }
 
 TEST(Sales, ABranchThatSellsBelowZeroTakesStockNegative) {
-  Shop shop([](store::Db& db, ShopIds& ids) {
+  SellingShop shop([](store::Db& db, ShopIds& ids) {
     db.query("INSERT INTO branch_stock_policies (branch_id, allow_negative_stock) VALUES (?1, 1)")
         .bind_all(ids.branch)
         .run();
@@ -315,6 +316,34 @@ TEST(Sales, ABranchThatSellsBelowZeroTakesStockNegative) {
                 sale("s-1", {line(shop.ids.rose, 12, 15000)}, {payment("cash", 180000)}, 180000));
   ASSERT_EQ(sold.status, 200) << sold.body;
   EXPECT_EQ(shop.stock(shop.ids.rose), -2000);
+}
+
+// A reprint asked of another till prints the sale as it was stored.
+TEST(Sales, AReprintPrintsTheStoredSale) {
+  SellingShop shop;
+  shop.open_shift();
+  HttpReply sold = shop.call("POST", "/api/sales", mixed_sale(shop, "sale-1"));
+  ASSERT_EQ(sold.status, 200) << sold.body;
+  json stored = sold.json_body()["sale"];
+  ASSERT_EQ(
+      shop.call("POST", "/api/pos/print-agent/heartbeat", heartbeat_body(80), "till-b").status,
+      200);
+
+  auto reprint = [&](const json& sale_id) {
+    return shop.call("POST", "/api/pos/print-jobs/reprint",
+                     {{"clientReprintId", "reprint-" + sale_id.dump()},
+                      {"saleId", sale_id},
+                      {"targetDeviceId", shop.ids.b.device_id}});
+  };
+  HttpReply queued = reprint(stored["id"]);
+  ASSERT_EQ(queued.status, 200) << queued.body;
+  json job = queued.json_body()["job"];
+  EXPECT_EQ(job["saleId"], stored["id"]);
+  EXPECT_EQ(job["payload"]["mode"], "reprint");
+  EXPECT_EQ(job["payload"]["sale"]["items"], stored["items"]);
+  EXPECT_EQ(job["payload"]["sale"]["payments"], stored["payments"]);
+  EXPECT_EQ(job["payload"]["sale"]["total"], 78000);
+  EXPECT_EQ(reprint(stored["id"].get<std::int64_t>() + 1).status, 404);
 }
 
 }  // namespace

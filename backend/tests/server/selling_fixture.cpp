@@ -90,7 +90,7 @@ void stock_the_shop(store::Db& db, ShopIds& ids) {
 
 }  // namespace
 
-Shop::Shop(std::function<void(store::Db&, ShopIds&)> extra)
+SellingShop::SellingShop(std::function<void(store::Db&, ShopIds&)> extra)
     : server({.routes = [](Router& router) { router = shop_routes(); },
               .prepare =
                   [this, extra](store::Db& db) {
@@ -98,8 +98,8 @@ Shop::Shop(std::function<void(store::Db&, ShopIds&)> extra)
                     if (extra) extra(db, ids);
                   }}) {}
 
-HttpReply Shop::call(const std::string& method, const std::string& path, const json& body,
-                     const std::string& token) {
+HttpReply SellingShop::call(const std::string& method, const std::string& path, const json& body,
+                            const std::string& token) {
   std::map<std::string, std::string> headers{{"Authorization", "Bearer " + token}};
   std::string text;
   if (!body.is_null()) {
@@ -109,19 +109,19 @@ HttpReply Shop::call(const std::string& method, const std::string& path, const j
   return server.request(method, path, headers, text);
 }
 
-std::int64_t Shop::number(const std::string& sql) {
+std::int64_t SellingShop::number(const std::string& sql) {
   auto db = server.reader();
   return db->query(sql)
       .first([](store::Row row) { return row.get<std::optional<std::int64_t>>("n").value_or(0); })
       .value_or(-1);
 }
 
-std::int64_t Shop::stock(std::int64_t product) {
+std::int64_t SellingShop::stock(std::int64_t product) {
   return number("SELECT qty AS n FROM stock_levels WHERE warehouse_id = " +
                 std::to_string(ids.warehouse) + " AND product_id = " + std::to_string(product));
 }
 
-std::int64_t Shop::open_shift(const std::string& token) {
+std::int64_t SellingShop::open_shift(const std::string& token) {
   HttpReply reply = call("POST", "/api/shifts/open",
                          {{"clientShiftId", "shift-" + token}, {"openingCash", 100000}}, token);
   EXPECT_EQ(reply.status, 200) << reply.body;

@@ -26,9 +26,9 @@ struct ShopIds {
   std::int64_t card = 0;
 };
 
-class Shop {
+class SellingShop {
  public:
-  explicit Shop(std::function<void(store::Db&, ShopIds&)> extra = {});
+  explicit SellingShop(std::function<void(store::Db&, ShopIds&)> extra = {});
 
   ShopIds ids;
   TestServer server;

@@ -9,7 +9,7 @@ namespace verbix::backend::test {
 namespace {
 
 TEST(Shifts, OpenAndCloseRoundTripWithAnIdempotentClose) {
-  Shop shop([](store::Db& db, ShopIds&) {
+  SellingShop shop([](store::Db& db, ShopIds&) {
     insert_session(db, "stranger", std::chrono::system_clock::now() + std::chrono::hours(1));
   });
   EXPECT_EQ(shop.call("GET", "/api/shifts/current").json_body()["shift"], nullptr);
@@ -71,7 +71,7 @@ TEST(Shifts, OpenAndCloseRoundTripWithAnIdempotentClose) {
   }
 }
 
-json held(const Shop& shop, const std::string& key, double roses) {
+json held(const SellingShop& shop, const std::string& key, double roses) {
   return {
       {"id", key},
       {"clientHeldReceiptId", key},
@@ -83,7 +83,7 @@ json held(const Shop& shop, const std::string& key, double roses) {
 }
 
 TEST(HeldReceipts, AHeldReceiptReservesItsGoodsUntilRestoredOrDeleted) {
-  Shop shop;
+  SellingShop shop;
   shop.open_shift("till-b");
   auto reserved = [&] {
     HttpReply listed = shop.call("GET", "/api/products?q=10001", nullptr, "till-b");

@@ -103,12 +103,12 @@ export function acceptedCurrencies(config: CurrencyConfig): CurrencyCode[] {
   return [config.baseCurrency, ...others];
 }
 
-export function configuredRate(currency: CurrencyCode, config: CurrencyConfig): number {
+export function configuredRate(currency: CurrencyCode, config: Pick<CurrencyConfig, 'rates'>): number {
   return currency === BASE_CURRENCY ? 1 : config.rates[currency];
 }
 
 // A given line or payment rate when it is positive, else the configured one.
-export function effectiveRate(currency: CurrencyCode, config: CurrencyConfig, rate?: number | null): number {
+export function effectiveRate(currency: CurrencyCode, config: Pick<CurrencyConfig, 'rates'>, rate?: number | null): number {
   if (currency === BASE_CURRENCY) {
     return 1;
   }

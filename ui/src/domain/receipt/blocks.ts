@@ -1,14 +1,8 @@
-import {
-  fromBase,
-  itemCurrency,
-  lineNet,
-  paidPerCurrency,
-  paymentCurrency,
-  paymentInBase,
-  configuredRate,
-  type CurrencyTotal,
-} from './currencyTotals';
-import { BASE_CURRENCY, formatReceiptQuantity, roundHalfUp, type ReceiptCurrency } from './format';
+import { BASE_CURRENCY, configuredRate, effectiveRate, fromBase, type CurrencyCode } from '../money/currency';
+import { toMoney } from '../money/money';
+import { roundTo } from '../money/rounding';
+import { itemCurrency, lineNet, paidPerCurrency, paymentCurrency, paymentInBase, type CurrencyTotal } from './currencyTotals';
+import { formatReceiptQuantity } from './format';
 import { escapeHtml, paragraph, row, rule } from './html';
 import { paymentMethodName } from './language';
 import { customerAddress, settingsField, type ReceiptContext } from './receiptContext';
@@ -53,7 +47,7 @@ export function blockVisible(block: string, context: ReceiptContext): boolean {
   }
 }
 
-const mm = (value: number): string => `${roundHalfUp(value, 2)}mm`;
+const mm = (value: number): string => `${roundTo(value, 2)}mm`;
 
 function picture(url: string, layout: PictureLayout, className: string): string {
   const moved = layout.offsetX !== 0 || layout.offsetY !== 0;
@@ -131,7 +125,7 @@ function lineTotal(item: ReceiptSaleItem, context: ReceiptContext): string {
     return context.money(item.totalCurrency, currency);
   }
   const net = lineNet(item);
-  const rate = amount(item.exchangeRate) > 0 ? amount(item.exchangeRate) : configuredRate(currency, context.currencyConfig);
+  const rate = effectiveRate(currency, context.currencyConfig, item.exchangeRate);
   return context.money(fromBase(net, currency, rate), currency);
 }
 
@@ -177,16 +171,16 @@ function totals(context: ReceiptContext): string {
 }
 
 // What the sale comes to in one currency.
-function dueIn(currency: ReceiptCurrency, context: ReceiptContext): number {
+function dueIn(currency: CurrencyCode, context: ReceiptContext): number {
   const { currencyTotals, sale } = context;
   const only = currencyTotals.length === 1 ? currencyTotals[0] : undefined;
   if (only && only.currency === currency && amount(sale.deliveryAmount) <= 0) {
     return only.amount;
   }
   const group = currencyTotals.find((total) => total.currency === currency);
-  const implied = group && group.baseAmount > 0 && group.amount > 0 ? roundHalfUp(group.baseAmount / group.amount) : 0;
+  const implied = group && group.baseAmount > 0 && group.amount > 0 ? toMoney(group.baseAmount / group.amount) : 0;
   const rate = implied > 0 ? implied : configuredRate(currency, context.currencyConfig);
-  return fromBase(roundHalfUp(amount(sale.total)), currency, rate);
+  return fromBase(toMoney(amount(sale.total)), currency, rate);
 }
 
 function change(context: ReceiptContext): string {
@@ -201,7 +195,7 @@ function change(context: ReceiptContext): string {
   }
   // Several currencies: the excess in sum, handed back in the currency of the last cash payment.
   const inBase = payments.reduce((sum, payment) => sum + paymentInBase(payment, context.currencyConfig), 0);
-  const excess = Math.max(0, inBase - roundHalfUp(amount(context.sale.total)));
+  const excess = Math.max(0, inBase - toMoney(amount(context.sale.total)));
   const lastCash = [...payments].reverse().find((payment) => payment.method === 'cash');
   const last = lastCash ?? payments[payments.length - 1];
   const currency = last ? paymentCurrency(last) : context.currency;

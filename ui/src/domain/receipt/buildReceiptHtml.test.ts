@@ -229,7 +229,7 @@ describe('receipt document', () => {
     const lines = build(
       { receiptLanguage: 'ru' },
       {
-        currencyConfig: { multiCurrencyEnabled: true, rates: { USD: 12500, RUB: 140 } },
+        currencyConfig: { multiCurrencyEnabled: true, rates: { UZS: 1, USD: 12500, RUB: 140 } },
         sale: {
           ...sale,
           items: [

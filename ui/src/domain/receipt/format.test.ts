@@ -1,8 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import { formatReceiptMoney, formatReceiptQuantity, type ReceiptCurrency } from './format';
+import type { CurrencyCode } from '../money/currency';
+import { formatReceiptMoney, formatReceiptQuantity } from './format';
 
 describe('receipt formats', () => {
-  it.each<[number, ReceiptCurrency, string, string]>([
+  it.each<[number, CurrencyCode, string, string]>([
     [160000, 'UZS', "so'm", "160 000 so'm"],
     [1234567.5, 'UZS', 'сум', '1 234 568 сум'],
     [999, 'UZS', 'UZS', '999 UZS'],

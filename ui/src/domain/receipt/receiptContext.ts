@@ -1,5 +1,6 @@
 import { receiptCurrencyTotals, type CurrencyTotal } from './currencyTotals';
-import { BASE_CURRENCY, formatReceiptMoney, normalizeCurrency, type ReceiptCurrency } from './format';
+import { BASE_CURRENCY, normaliseCurrency, type CurrencyCode } from '../money/currency';
+import { formatReceiptMoney } from './format';
 import { receiptDateLocale, receiptTexts, type ReceiptTexts } from './language';
 import { receiptNumberText } from './receiptNumber';
 import {
@@ -43,10 +44,10 @@ export interface ReceiptContext {
   register: string;
   cashier: string;
   customer: ReceiptCustomer | null;
-  currency: ReceiptCurrency;
+  currency: CurrencyCode;
   currencyConfig: ReceiptCurrencyConfig;
   currencyTotals: CurrencyTotal[];
-  money(value: number, currency?: ReceiptCurrency): string;
+  money(value: number, currency?: CurrencyCode): string;
   // Fields the shop chose to leave off the receipt.
   fieldHidden(field: string): boolean;
 }
@@ -81,7 +82,7 @@ export function receiptContext(input: ReceiptInput): ReceiptContext {
     register: nonBlank(input.register?.name, sale.registerId),
     cashier: nonBlank(input.cashierName, sale.cashierId),
     customer: input.customer ?? null,
-    currency: normalizeCurrency(sale.currency, BASE_CURRENCY),
+    currency: normaliseCurrency(sale.currency, BASE_CURRENCY),
     currencyConfig,
     currencyTotals: currencyConfig.multiCurrencyEnabled
       ? receiptCurrencyTotals(items, amount(sale.discount), currencyConfig)

@@ -1,3 +1,5 @@
+import { DEFAULT_CURRENCY_CONFIG, type CurrencyConfig } from '../money/currency';
+
 // What the receipt reads of a sale and its customer. A sale read back from the backend and the
 // pre-check made from the open cart both fit these shapes.
 
@@ -43,16 +45,9 @@ export interface ReceiptCustomer {
 }
 
 // The part of the currency configuration the receipt needs.
-export interface ReceiptCurrencyConfig {
-  multiCurrencyEnabled: boolean;
-  // Sum per one unit of the currency.
-  rates: { USD: number; RUB: number };
-}
+export type ReceiptCurrencyConfig = Pick<CurrencyConfig, 'multiCurrencyEnabled' | 'rates'>;
 
-export const DEFAULT_RECEIPT_CURRENCY_CONFIG: ReceiptCurrencyConfig = {
-  multiCurrencyEnabled: false,
-  rates: { USD: 12600, RUB: 140 },
-};
+export const DEFAULT_RECEIPT_CURRENCY_CONFIG: ReceiptCurrencyConfig = DEFAULT_CURRENCY_CONFIG;
 
 export function amount(value: number | null | undefined): number {
   return typeof value === 'number' && Number.isFinite(value) ? value : 0;
