@@ -14,6 +14,19 @@ void add_system_behavior_routes(Router& router);
 void add_branch_routes(Router& router);
 void add_register_routes(Router& router);
 void add_admin_approval_routes(Router& router);
+void add_catalog_routes(Router& router);
+void add_cart_reservation_routes(Router& router);
+void add_price_list_routes(Router& router);
+void add_loyalty_routes(Router& router);
+void add_currency_routes(Router& router);
+void add_payment_method_routes(Router& router);
+void add_held_receipt_routes(Router& router);
+void add_shift_routes(Router& router);
+void add_finance_routes(Router& router);
+void add_sale_routes(Router& router);
+// A stored sale as POST /api/sales answered it; reprints print it.
+std::optional<json> find_sale_answer(store::Db& db, std::int64_t organisation_id,
+                                     std::int64_t sale_id);
 void add_receipt_settings_routes(Router& router);
 void add_print_target_routes(Router& router);
 // `find_sale` reads the sale a reprint prints; without it every reprint is 404.
