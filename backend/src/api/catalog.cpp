@@ -261,8 +261,6 @@ Outcome product_answer(Call& call, std::int64_t id, std::int64_t branch_id) {
 }
 
 // Quick creation from the till: a new product has no stock.
-// Needs admin approval keys "pos.stock.receive", "pos.stock.inventory" once
-// approval rules arrive with the sign-in work.
 Outcome create_product(Call& call) {
   store::ProductFields fields;
   VERBIX_TRY(fields.branch_id, requested_branch(call, call.body, "branchId"));
@@ -365,8 +363,6 @@ std::optional<ApiError> read_category_fields(Call& call, store::CategoryFields& 
   return std::nullopt;
 }
 
-// Needs admin approval keys "pos.stock.receive", "pos.stock.inventory" once
-// approval rules arrive with the sign-in work.
 Outcome create_category(Call& call) {
   store::CategoryFields fields;
   VERBIX_TRY(fields.created_branch_id, requested_branch(call, call.body, "createdBranchId"));
@@ -430,11 +426,15 @@ Outcome list_warehouses(Call& call) {
 void add_catalog_routes(Router& router) {
   router.get("/api/products", list_products);
   router.get("/api/products/lookup", lookup_product);
-  router.post("/api/products", create_product);
-  router.put("/api/products/{id}", update_product);
+  router.post("/api/products", create_product,
+              {.approval = {"pos.stock.receive", "pos.stock.inventory"}});
+  router.put("/api/products/{id}", update_product,
+             {.approval = {"pos.stock.receive", "pos.stock.inventory"}});
   router.get("/api/categories", list_categories);
-  router.post("/api/categories", create_category);
-  router.put("/api/categories/{id}", update_category);
+  router.post("/api/categories", create_category,
+              {.approval = {"pos.stock.receive", "pos.stock.inventory"}});
+  router.put("/api/categories/{id}", update_category,
+             {.approval = {"pos.stock.receive", "pos.stock.inventory"}});
   router.get("/api/warehouses", list_warehouses);
 }
 

@@ -37,6 +37,8 @@ std::string field_invalid(std::string_view, std::string_view path, Expected expe
 
 constexpr ArgWording kFieldWording{field_missing, field_invalid};
 
+}  // namespace
+
 std::optional<std::int64_t> id_value(const json& v) {
   if (v.is_number_integer() || v.is_number_unsigned()) {
     if (v.is_number_unsigned() && v.get<std::uint64_t>() > INT64_MAX) return std::nullopt;
@@ -55,8 +57,6 @@ std::optional<std::int64_t> id_value(const json& v) {
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 Fields Fields::body(const json& object) {
   return Fields(ArgReader("", object, {}, {.wording = &kFieldWording}));

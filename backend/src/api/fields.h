@@ -73,4 +73,7 @@ class Fields {
   ArgReader reader_;
 };
 
+// An id in a nested value the way `Fields::id` reads one; nothing when it is not one.
+std::optional<std::int64_t> id_value(const json& v);
+
 }  // namespace verbix::backend

@@ -135,7 +135,6 @@ Checked<std::int64_t> amount_on(const store::FinanceBalance& balance,
                                        ", а операция — в " + o.currency + "."));
 }
 
-// Needs admin approval for cash operations once approval rules arrive with the sign-in work.
 Outcome create_operation(Call& call) {
   const Fields& b = call.body;
   const std::int64_t organisation = call.till().organisation_id;

@@ -52,7 +52,6 @@ std::optional<std::string> id_text(const Fields& fields, std::string_view key) {
   return std::nullopt;
 }
 
-// Needs admin approval key "pos.sales.hold" once approval rules arrive with the sign-in work.
 Outcome hold_receipt(Call& call) {
   VERBIX_TRY(auto branch_id, session_branch(call));
   const Fields& body = call.body;
@@ -144,9 +143,10 @@ Outcome delete_receipt(Call& call) {
 }  // namespace
 
 void add_held_receipt_routes(Router& router) {
-  router.post("/api/held-receipts", hold_receipt, {.key = "clientHeldReceiptId"});
-  router.post("/api/held-receipts/{id}/restore", restore_receipt);
-  router.del("/api/held-receipts/{id}", delete_receipt);
+  router.post("/api/held-receipts", hold_receipt,
+              {.key = "clientHeldReceiptId", .approval = {"pos.sales.hold"}});
+  router.post("/api/held-receipts/{id}/restore", restore_receipt, {.approval = {"pos.sales.hold"}});
+  router.del("/api/held-receipts/{id}", delete_receipt, {.approval = {"pos.sales.hold"}});
 }
 
 }  // namespace verbix::backend

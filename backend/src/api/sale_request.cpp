@@ -163,6 +163,9 @@ Checked<SaleRequest> read_sale_request(const Fields& body, const store::Currency
   if (body.has("printRequest") && body.value()["printRequest"].is_object()) {
     const json& print = body.value()["printRequest"];
     sale.print_requested = print.contains("enabled") && print["enabled"] == true;
+    if (print.contains("targetDeviceId")) {
+      sale.print_target_device_id = id_value(print["targetDeviceId"]).value_or(0);
+    }
   }
   return sale;
 }

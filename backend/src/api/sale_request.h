@@ -33,6 +33,7 @@ struct SaleRequest {
   // offline and never mapped reads as none.
   std::optional<std::int64_t> shift_id;
   bool print_requested = false;
+  std::int64_t print_target_device_id = 0;  // the till whose agent prints it
 };
 
 // Foreign-currency payments without a rate take the configured one; a payment

@@ -11,6 +11,7 @@
 
 #include "api/amounts.h"
 #include "api/goods_check.h"
+#include "api/print_queue.h"
 #include "api/receipt_line_json.h"
 #include "api/routes.h"
 #include "api/sale_request.h"
@@ -205,9 +206,7 @@ store::PurchaseEffect purchase_effect(const store::Sale& sale, const CustomerPar
   return effect;
 }
 
-// Sold, in one transaction. Needs admin approval keys "pos.sales.sell",
-// "pos.sales.acceptPayment" (and price, discount, customer keys as the sale
-// uses them) once approval rules arrive with the sign-in work.
+// Sold, in one transaction.
 Outcome create_sale(Call& call) {
   VERBIX_TRY(auto branch_id, session_branch(call));
   VERBIX_TRY(auto register_id, session_register(call));
@@ -281,11 +280,11 @@ Outcome create_sale(Call& call) {
   }
 
   json answer = {{"sale", sale_json(sale)}, {"replayed", false}};
-  // Server print jobs are not part of this backend yet: the till is told so
-  // instead of waiting for a job that never comes.
+  // The receipt is queued in the sale's own transaction: the job exists exactly when the sale does.
   if (request.print_requested) {
-    answer["printJobError"] = {{"code", "PRINT_JOBS_UNAVAILABLE"},
-                               {"message", "Печать через сервер пока не подключена"}};
+    answer.update(queue_sale_print(call, {.sale = answer["sale"],
+                                          .sale_id = sale.id,
+                                          .target_device_id = request.print_target_device_id}));
   }
   return Reply(std::move(answer));
 }
@@ -327,7 +326,11 @@ std::optional<json> find_sale_answer(store::Db& db, std::int64_t organisation_id
 
 void add_sale_routes(Router& router) {
   router.post("/api/sales", create_sale,
-              {.key = "clientSaleId", .replay_check = same_sale_or_refuse});
+              {.key = "clientSaleId",
+               .replay_check = same_sale_or_refuse,
+               .approval = {"pos.sales.sell", "pos.sales.acceptPayment", "pos.sales.applyDiscount",
+                            "pos.sales.changePrice", "pos.sales.customer", "pos.bouquets.sellReady",
+                            "pos.print.receipt"}});
   router.get("/api/sales", list_sales);
 }
 

@@ -82,7 +82,6 @@ Outcome current_shift(Call& call) {
 
 // A register that already has an open shift answers with that shift: the till
 // that asks to open one is then where it wanted to be.
-// Needs admin approval key "pos.shift.open" once approval rules arrive with the sign-in work.
 Outcome open_shift(Call& call) {
   VERBIX_TRY(auto branch_id, session_branch(call));
   VERBIX_TRY(auto register_id, session_register(call));
@@ -113,7 +112,6 @@ Outcome open_shift(Call& call) {
 }
 
 // Closing a closed shift answers it unchanged, so a queued close may arrive twice.
-// Needs admin approval key "pos.shift.close" once approval rules arrive with the sign-in work.
 Outcome close_shift(Call& call) {
   const std::int64_t organisation = call.till().organisation_id;
   std::optional<store::Shift> shift;
@@ -147,8 +145,9 @@ Outcome close_shift(Call& call) {
 
 void add_shift_routes(Router& router) {
   router.get("/api/shifts/current", current_shift);
-  router.post("/api/shifts/open", open_shift, {.key = "clientShiftId"});
-  router.post("/api/shifts/{id}/close", close_shift);
+  router.post("/api/shifts/open", open_shift,
+              {.key = "clientShiftId", .approval = {"pos.shift.open"}});
+  router.post("/api/shifts/{id}/close", close_shift, {.approval = {"pos.shift.close"}});
 }
 
 }  // namespace verbix::backend

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "server/selling_fixture.h"
+#include "store/stock_repository.h"
 #include "support/printing_tills.h"
 
 namespace verbix::backend::test {
@@ -305,9 +306,8 @@ TEST(Sales, OtherTillsReservationsCountAgainstStockUntilTheyLapse) {
 }
 
 TEST(Sales, ABranchThatSellsBelowZeroTakesStockNegative) {
-  SellingShop shop([](store::Db& db, ShopIds& ids) {
-    store::set_allow_negative_stock(db, ids.branch, true);
-  });
+  SellingShop shop(
+      [](store::Db& db, ShopIds& ids) { store::set_allow_negative_stock(db, ids.branch, true); });
   shop.open_shift();
   HttpReply sold =
       shop.call("POST", "/api/sales",
@@ -342,6 +342,35 @@ TEST(Sales, AReprintPrintsTheStoredSale) {
   EXPECT_EQ(job["payload"]["sale"]["payments"], stored["payments"]);
   EXPECT_EQ(job["payload"]["sale"]["total"], 78000);
   EXPECT_EQ(reprint(stored["id"].get<std::int64_t>() + 1).status, 404);
+}
+
+// A sale asking for a remote print queues the receipt with the sale; a target that cannot
+// take it leaves the sale standing and says why.
+TEST(Sales, APrintRequestQueuesTheReceiptOnTheTargetTill) {
+  SellingShop shop;
+  shop.open_shift();
+  ASSERT_EQ(
+      shop.call("POST", "/api/pos/print-agent/heartbeat", heartbeat_body(80), "till-b").status,
+      200);
+  auto sell = [&](const std::string& key, const json& target) {
+    json body = mixed_sale(shop, key);
+    body["printRequest"] = {{"enabled", true}, {"targetDeviceId", target}};
+    return shop.call("POST", "/api/sales", body);
+  };
+
+  HttpReply printed = sell("sale-printed", id(shop.ids.b.device_id));
+  ASSERT_EQ(printed.status, 200) << printed.body;
+  json answer = printed.json_body();
+  ASSERT_TRUE(answer.contains("printJob")) << printed.body;
+  EXPECT_EQ(answer["printJob"]["saleId"], answer["sale"]["id"]);
+  EXPECT_EQ(answer["printJob"]["payload"]["sale"]["total"], 78000);
+  EXPECT_EQ(shop.number("SELECT COUNT(*) AS n FROM print_jobs"), 1);
+
+  HttpReply nowhere = sell("sale-nowhere", shop.ids.b.device_id + 1000);
+  ASSERT_EQ(nowhere.status, 200) << nowhere.body;
+  EXPECT_EQ(nowhere.json_body()["printJobError"]["code"], "PRINT_TARGET_UNKNOWN");
+  EXPECT_EQ(shop.number("SELECT COUNT(*) AS n FROM sales"), 2);
+  EXPECT_EQ(shop.number("SELECT COUNT(*) AS n FROM print_jobs"), 1);
 }
 
 }  // namespace
