@@ -7,6 +7,8 @@ namespace verbix::backend {
 
 void add_health_routes(Router& router);
 void add_update_routes(Router& router);
+void add_sync_routes(Router& router);
+void add_command_routes(Router& router);
 
 // Every family, in one table.
 Router shop_routes();
