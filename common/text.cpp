@@ -43,4 +43,11 @@ std::string system_text(int error) {
   return std::system_category().message(error);
 }
 
+std::string byte_size_text(std::uint64_t bytes) {
+  constexpr std::uint64_t kKiB = 1024, kMiB = kKiB * 1024;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " МиБ";
+  if (bytes >= kKiB && bytes % kKiB == 0) return std::to_string(bytes / kKiB) + " КиБ";
+  return std::to_string(bytes) + " Б";
+}
+
 }  // namespace verbix

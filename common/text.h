@@ -2,6 +2,7 @@
 // that users typed goes through Unicode-aware code instead.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,7 @@ bool iequals_ascii(std::string_view a, std::string_view b);
 int hex_value(char c);
 // The system's text for an errno value, as shown after a colon.
 std::string system_text(int error);
+// A size limit for people: "64 МиБ", "4 КиБ", "1000 Б" (whole units only).
+std::string byte_size_text(std::uint64_t bytes);
 
 }  // namespace verbix

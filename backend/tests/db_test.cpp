@@ -89,7 +89,8 @@ TEST_F(DbTest, TransactionsRollBackUnlessCommitted) {
   }
   EXPECT_EQ(db.query("SELECT group_concat(flag) AS v FROM t").first([](Row row) {
     return row.get<std::string>("v");
-  }), "2");
+  }),
+            "2");
 }
 
 TEST_F(DbTest, ReadersSeeCommittedDataOnlyAndCannotWrite) {

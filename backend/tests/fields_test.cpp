@@ -44,10 +44,10 @@ TEST(Fields, IdsArriveAsNumbersOrDigitTexts) {
     json value;
     std::optional<std::int64_t> id;
   };
-  for (const Case& c : {Case{42, 42}, Case{"42", 42}, Case{" 7 ", 7}, Case{0, std::nullopt},
-                        Case{-3, std::nullopt}, Case{"local-sale-1", std::nullopt},
-                        Case{"4a", std::nullopt}, Case{"", std::nullopt}, Case{4.5, std::nullopt},
-                        Case{"99999999999999999999", std::nullopt}}) {
+  for (const Case& c :
+       {Case{42, 42}, Case{"42", 42}, Case{" 7 ", 7}, Case{0, std::nullopt}, Case{-3, std::nullopt},
+        Case{"local-sale-1", std::nullopt}, Case{"4a", std::nullopt}, Case{"", std::nullopt},
+        Case{4.5, std::nullopt}, Case{"99999999999999999999", std::nullopt}}) {
     SCOPED_TRACE(c.value.dump());
     json body = {{"id", c.value}};
     auto id = Fields::body(body).id("id");

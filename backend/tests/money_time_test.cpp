@@ -14,12 +14,18 @@ TEST(Money, AmountsBecomeExactIntegersOfTheSmallestUnit) {
     std::optional<std::int64_t> minor;
   };
   for (const Case& c : {
-           Case{12500, 0, 12500},         Case{0.29, 2, 29},
-           Case{12.35, 2, 1235},          Case{0.125, 2, 13},  // halves round away from zero
-           Case{-0.125, 2, -13},          Case{99.5, 0, 100},
-           Case{99.49, 0, 99},            Case{1e15, 0, 1000000000000000},
-           Case{"12.5", 2, 1250},         Case{"abc", 2, std::nullopt},
-           Case{1e300, 0, std::nullopt},  Case{nullptr, 0, std::nullopt},
+           Case{12500, 0, 12500},
+           Case{0.29, 2, 29},
+           Case{12.35, 2, 1235},
+           Case{0.125, 2, 13},  // halves round away from zero
+           Case{-0.125, 2, -13},
+           Case{99.5, 0, 100},
+           Case{99.49, 0, 99},
+           Case{1e15, 0, 1000000000000000},
+           Case{"12.5", 2, 1250},
+           Case{"abc", 2, std::nullopt},
+           Case{1e300, 0, std::nullopt},
+           Case{nullptr, 0, std::nullopt},
        }) {
     SCOPED_TRACE(c.amount.dump() + " at scale " + std::to_string(c.scale));
     EXPECT_EQ(to_minor(c.amount, c.scale), c.minor);

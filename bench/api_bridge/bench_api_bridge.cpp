@@ -72,7 +72,8 @@ void PairedGets(benchmark::State& state) {
   verbix::CommandTable table;
   verbix::api_bridge::register_commands(table);
   verbix::ManagedState managed;
-  verbix::CommandContext ctx{.state = &managed};
+  managed.emplace<verbix::api_bridge::ApiClient>();
+  verbix::CommandContext ctx{.state = managed};
   verbix::json args = {{"input",
                         {{"url", responder().url("/api/health/live")},
                          {"headers", {{"Accept", "application/json"}}}}}};

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "core/printing/commands.h"
+#include "core/printing/cups_spooler.h"
 #include "core/printing/raster.h"
 #include "core/printing/send_to_printer.h"
 
@@ -124,10 +125,12 @@ struct CommandRig {
   verbix::CommandTable table;
   verbix::ManagedState state;
   LoopbackPrinter printer;
-  verbix::CommandContext ctx{.data_dir = "/nonexistent-bench-dir", .state = &state};
+  verbix::CommandContext ctx{.data_dir = "/nonexistent-bench-dir", .state = state};
   json input = {{"width", kWidth}, {"height", kHeight}, {"host", "127.0.0.1"}};
   CommandRig() {
     verbix::printing::register_commands(table);
+    state.emplace<verbix::printing::PrintDevices>(std::make_shared<verbix::printing::CupsSpooler>(),
+                                                  verbix::printing::kNetworkTimeout);
     input["port"] = printer.port();
   }
   void expect_network(const verbix::CommandResult& r, benchmark::State& st) {

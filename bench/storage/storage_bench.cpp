@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   verbix::storage::register_commands(table);
   verbix::ManagedState state;
   verbix::CommandContext ctx{
-      .data_dir = dir / "data", .config_dir = dir / "config", .state = &state};
+      .data_dir = dir / "data", .config_dir = dir / "config", .state = state};
 
   // What the page sends over its binary path: the document as JSON text.
   const std::span<const std::uint8_t> text(reinterpret_cast<const std::uint8_t*>(bytes.data()),

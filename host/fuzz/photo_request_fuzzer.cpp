@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the photo server's request reader, in read sizes
-// chosen by the first byte, and answers whatever it accepts with the router.
+// chosen by the first byte, and answers whatever it accepts with the router,
+// the way the server does: from the head alone where it can.
 // Traps when an answer breaks the server's own rules.
 #include <cstddef>
 #include <cstdint>
@@ -49,17 +50,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
 
   RequestReader reader;
-  auto reading = [&] {
-    return reader.state() == RequestReader::State::kHead ||
-           reader.state() == RequestReader::State::kBody;
+  auto feed_all = [&] {
+    while (!input.empty() && reader.reading()) {
+      std::size_t n = std::min({piece, reader.next_read_size(), input.size()});
+      check(n > 0);
+      reader.feed(input.substr(0, n));
+      input.remove_prefix(n);
+    }
+    if (reader.reading()) reader.end_of_stream();
   };
-  while (!input.empty() && reading()) {
-    std::size_t n = std::min({piece, reader.next_read_size(), input.size()});
-    check(n > 0);
-    reader.feed(input.substr(0, n));
-    input.remove_prefix(n);
+  feed_all();
+  if (reader.state() == RequestReader::State::kHeadRead) {
+    // The server answers from the head alone unless this is an upload to a
+    // live session; only then is the body read.
+    const Request& head = reader.request();
+    if (auto early = answer_head(head.method, head.target, store())) {
+      check(head.method != "POST" || early->status != 200);
+      check_response(*early);
+      return 0;
+    }
+    check(head.method == "POST" && head.target == "/upload/" + std::string(kSession));
+    reader.read_body();
+    feed_all();
   }
-  if (reading()) reader.end_of_stream();
 
   if (reader.state() == RequestReader::State::kFailed) {
     check(reader.error().status == 400 || reader.error().status == 413);

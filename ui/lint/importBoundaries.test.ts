@@ -2,7 +2,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { ESLint } from 'eslint';
 import tseslint from 'typescript-eslint';
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 
 // Lints small files as if they sat at the given places in src/, with the project's own config.
 // Type information is not needed for these rules, and the files do not exist on disk.
@@ -16,6 +16,12 @@ async function lintImport(file: string, specifier: string) {
 }
 
 describe('import boundaries', () => {
+  // ESLint loads its config and plugins on first use, which takes seconds on a busy machine;
+  // do it once here rather than inside the first case's time limit.
+  beforeAll(async () => {
+    await lintImport('src/app/warmup.ts', './App');
+  }, 60_000);
+
   it.each([
     ['domain → core', 'src/domain/cart.ts', '../core/host', 'boundaries/dependencies'],
     ['domain → React', 'src/domain/cart.ts', 'react', 'no-restricted-imports'],

@@ -95,8 +95,7 @@ Checked<std::int64_t> Fields::id(std::string_view key) const {
   return *id;
 }
 
-Checked<std::optional<std::int64_t>> Fields::optional_money(std::string_view key,
-                                                            int scale) const {
+Checked<std::optional<std::int64_t>> Fields::optional_money(std::string_view key, int scale) const {
   if (!has(key) || value()[std::string(key)].is_null()) return std::optional<std::int64_t>{};
   auto minor = to_minor(value()[std::string(key)], scale);
   if (!minor) return std::unexpected(invalid(key, "суммой (числом)"));
@@ -123,9 +122,9 @@ Checked<std::vector<Fields>> Fields::records(std::string_view key) const {
   for (std::size_t i = 0; i < list.size(); ++i) {
     std::string path = reader_.path(key) + "." + std::to_string(i);
     if (!list[i].is_object()) {
-      return std::unexpected(ApiError::bad_request("Поле «" + path + "» должно быть объектом",
-                                                   "VALIDATION_ERROR")
-                                 .with("field", path));
+      return std::unexpected(
+          ApiError::bad_request("Поле «" + path + "» должно быть объектом", "VALIDATION_ERROR")
+              .with("field", path));
     }
     out.push_back(Fields(ArgReader("", list[i], path, {.wording = &kFieldWording})));
   }

@@ -25,8 +25,8 @@ std::optional<std::int64_t> to_minor(double amount, int scale) {
   // Round the shortest decimal text of the number, not its binary value:
   // 0.29 is 0.28999... in binary, and 0.125 must round up, not to even.
   char text[400];
-  auto [end, ec] = std::to_chars(text, text + sizeof text, std::fabs(amount),
-                                 std::chars_format::fixed);
+  auto [end, ec] =
+      std::to_chars(text, text + sizeof text, std::fabs(amount), std::chars_format::fixed);
   if (ec != std::errc()) return std::nullopt;
   std::string_view digits(text, static_cast<std::size_t>(end - text));
   std::size_t dot = digits.find('.');

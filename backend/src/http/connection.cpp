@@ -66,9 +66,10 @@ void Connection::start() {
   beast::error_code ec;
   // Realtime acks and small answers must not wait for Nagle.
   stream_.socket().set_option(tcp::no_delay(true), ec);
-  net::co_spawn(stream_.get_executor(),
-                [self = shared_from_this()]() -> net::awaitable<void> { co_await self->run(); },
-                net::detached);
+  net::co_spawn(
+      stream_.get_executor(),
+      [self = shared_from_this()]() -> net::awaitable<void> { co_await self->run(); },
+      net::detached);
 }
 
 void Connection::close() {
@@ -165,7 +166,7 @@ net::awaitable<Connection::Next> Connection::serve_one() {
     finish(request, response);
     bool keep = head.keep_alive();
     bool written = co_await write(std::move(response), head_only, keep, version);
-    co_return written && keep ? Next::kKeepAlive : Next::kClose;
+    co_return written&& keep ? Next::kKeepAlive : Next::kClose;
   }
 
   if (has_body) {
@@ -198,7 +199,7 @@ net::awaitable<Connection::Next> Connection::serve_one() {
   Response response = co_await answer(*route, request);
   finish(request, response);
   bool written = co_await write(std::move(response), head_only, keep_alive, version);
-  co_return written && keep_alive ? Next::kKeepAlive : Next::kClose;
+  co_return written&& keep_alive ? Next::kKeepAlive : Next::kClose;
 }
 
 net::awaitable<Response> Connection::answer(const Route& route, Request& request) {
@@ -225,9 +226,8 @@ net::awaitable<Response> Connection::run_on_store(const Route& route, const Requ
         });
         if (!queued) {
           Response busy = json_response(ApiError::busy().body(), 503);
-          net::post(executor, [done, busy = std::move(busy)]() mutable {
-            (*done)(std::move(busy));
-          });
+          net::post(executor,
+                    [done, busy = std::move(busy)]() mutable { (*done)(std::move(busy)); });
         }
       },
       net::use_awaitable);

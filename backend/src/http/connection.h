@@ -32,8 +32,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   net::awaitable<Response> run_on_store(const Route& route, const Request& request);
   net::awaitable<Response> wait_for_deferred(const Route& route, Request request);
   net::awaitable<bool> write(Response response, bool head, bool keep_alive, unsigned version);
-  net::awaitable<bool> write_file(Response& response, bool head, bool keep_alive,
-                                  unsigned version);
+  net::awaitable<bool> write_file(Response& response, bool head, bool keep_alive, unsigned version);
 
   Server& server_;
   beast::tcp_stream stream_;

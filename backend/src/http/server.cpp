@@ -82,7 +82,8 @@ std::expected<std::unique_ptr<Server>, std::string> Server::start(
   server->endpoint_ = acceptor.local_endpoint(ec);
 
   Server* self = server.get();
-  net::co_spawn(*server->io_, [self]() { return self->accept_loop(); }, net::detached);
+  net::co_spawn(
+      *server->io_, [self]() { return self->accept_loop(); }, net::detached);
   for (std::size_t i = 0; i < own.network_threads; ++i) {
     server->threads_.emplace_back([self] { self->io_->run(); });
   }
@@ -103,7 +104,7 @@ net::awaitable<void> Server::accept_loop() {
   while (!stopping_) {
     beast::error_code ec;
     auto socket = co_await acceptor_->async_accept(net::make_strand(*io_),
-                                                    net::redirect_error(net::use_awaitable, ec));
+                                                   net::redirect_error(net::use_awaitable, ec));
     if (stopping_ || !acceptor_->is_open()) co_return;
     if (ec) {
       // Out of descriptors and the like: this connection is lost; pause
@@ -152,9 +153,9 @@ void Server::admit(tcp::socket socket) {
 
 std::size_t Server::connection_count() const {
   std::lock_guard lock(mutex_);
-  return static_cast<std::size_t>(std::count_if(
-      connections_.begin(), connections_.end(),
-      [](const std::weak_ptr<Connection>& c) { return !c.expired(); }));
+  return static_cast<std::size_t>(
+      std::count_if(connections_.begin(), connections_.end(),
+                    [](const std::weak_ptr<Connection>& c) { return !c.expired(); }));
 }
 
 void Server::on_stop(std::function<void()> hook) {
@@ -171,7 +172,8 @@ void Server::stop_on_signals() {
 
 void Server::stop() {
   if (stopping_.exchange(true)) return;
-  net::co_spawn(*io_, [this]() { return drain(); }, net::detached);
+  net::co_spawn(
+      *io_, [this]() { return drain(); }, net::detached);
 }
 
 std::vector<std::shared_ptr<Connection>> Server::live() {

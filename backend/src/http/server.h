@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -20,7 +21,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <condition_variable>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,7 +41,8 @@ struct ServerOptions {
   // 0: below the process's descriptor limit, leaving room for the store and logs.
   std::size_t max_connections = 0;
   std::size_t max_queued_jobs = 512;  // per pool; more answer 503 "SERVER_BUSY"
-  std::chrono::seconds idle_timeout{30};  // the wait for a request's head on a kept-alive connection
+  std::chrono::seconds idle_timeout{
+      30};  // the wait for a request's head on a kept-alive connection
   // Writing one answer (or one chunk of a file): a client that stops reading is dropped.
   std::chrono::seconds write_timeout{15};
   std::chrono::seconds stop_grace{10};  // answers in flight may finish within this on stop

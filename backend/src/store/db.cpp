@@ -8,8 +8,7 @@ void throw_null_column(const SQLite::Column& column) {
   throw SQLite::Exception(std::string("column ") + column.getName() + " is NULL");
 }
 
-Query::Query(SQLite::Statement* statement, bool* borrowed,
-             std::unique_ptr<SQLite::Statement> owned)
+Query::Query(SQLite::Statement* statement, bool* borrowed, std::unique_ptr<SQLite::Statement> owned)
     : statement_(statement), borrowed_(borrowed), owned_(std::move(owned)) {}
 
 Query::Query(Query&& other) noexcept

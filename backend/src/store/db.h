@@ -134,13 +134,14 @@ class Query {
   void bind_value(int index, std::nullopt_t);
   void bind_value(int index, bool value);
   void bind_value(int index, std::string_view value);
-  void bind_value(int index, const std::string& value) { bind_value(index, std::string_view(value)); }
+  void bind_value(int index, const std::string& value) {
+    bind_value(index, std::string_view(value));
+  }
   void bind_value(int index, const char* value) { bind_value(index, std::string_view(value)); }
   void bind_value(int index, double value);
   void bind_value(int index, const json& value);
   template <class T>
-    requires std::is_integral_v<T> && (!std::is_same_v<T, bool>)
-  void bind_value(int index, T value) {
+  requires std::is_integral_v<T> &&(!std::is_same_v<T, bool>)void bind_value(int index, T value) {
     bind_integer(index, static_cast<std::int64_t>(value));
   }
   template <class T>

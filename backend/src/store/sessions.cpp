@@ -35,15 +35,15 @@ std::expected<Session, ApiError> resolve_session(Db& db, std::string_view token,
   if (!live) return std::unexpected(ApiError::session_required());
   auto expires = parse_iso8601(expires_at);
   if (!expires || *expires <= now) {
-    return std::unexpected(ApiError{401, "POS_SESSION_EXPIRED", "Сессия кассы истекла. Войдите снова."});
+    return std::unexpected(
+        ApiError{401, "POS_SESSION_EXPIRED", "Сессия кассы истекла. Войдите снова."});
   }
   return session;
 }
 
 int end_device_sessions(Db& db, std::int64_t device_id, TimePoint now) {
   return db
-      .query(
-          "UPDATE pos_sessions SET revoked_at = ?2 WHERE device_id = ?1 AND revoked_at IS NULL")
+      .query("UPDATE pos_sessions SET revoked_at = ?2 WHERE device_id = ?1 AND revoked_at IS NULL")
       .bind_all(device_id, iso8601(now))
       .run();
 }

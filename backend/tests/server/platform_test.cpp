@@ -22,7 +22,9 @@ using namespace std::chrono_literals;
 namespace websocket = boost::beast::websocket;
 
 std::int64_t count(store::Db& db, const char* sql) {
-  return db.query(sql).first([](store::Row row) { return row.get<std::int64_t>("n"); }).value_or(-1);
+  return db.query(sql)
+      .first([](store::Row row) { return row.get<std::int64_t>("n"); })
+      .value_or(-1);
 }
 
 TEST(Sessions, RoutesThatNeedASessionResolveTheBearerTokenOnce) {
@@ -63,9 +65,9 @@ TEST(Sessions, RoutesThatNeedASessionResolveTheBearerTokenOnce) {
   }
   HttpReply reply = server.request("GET", "/api/test/me", {{"Authorization", "bearer good-token"}});
   ASSERT_EQ(reply.status, 200);
-  EXPECT_EQ(reply.json_body(), (json{{"session", good.id},
-                                     {"device", good.device_id},
-                                     {"register", *good.register_id}}));
+  EXPECT_EQ(
+      reply.json_body(),
+      (json{{"session", good.id}, {"device", good.device_id}, {"register", *good.register_id}}));
 }
 
 // A keyed write on a table of the test's own: a note, and the event it announces.
@@ -172,12 +174,13 @@ TEST(WriteHelper, ARefusalLeavesNothingBehindAndTheKeyFree) {
 }
 
 TEST(WriteHelper, AReplayCheckRefusesAKeyReusedForAnotherRequest) {
-  TestServer server(notes({}, [](const json& stored, const json& answer, const json& repeat)
-                                  -> std::optional<ApiError> {
-    if (stored["text"] == repeat["text"]) return std::nullopt;
-    return ApiError::conflict("NOTE_KEY_REUSED", "Ключ уже использован для другой заметки")
-        .with("note", answer["note"]);
-  }));
+  TestServer server(notes(
+      {},
+      [](const json& stored, const json& answer, const json& repeat) -> std::optional<ApiError> {
+        if (stored["text"] == repeat["text"]) return std::nullopt;
+        return ApiError::conflict("NOTE_KEY_REUSED", "Ключ уже использован для другой заметки")
+            .with("note", answer["note"]);
+      }));
   HttpReply first = server.request("POST", "/api/test/notes", {}, note("k", "лилии"));
   HttpReply same = server.request("POST", "/api/test/notes", {}, note("k", "лилии"));
   HttpReply changed = server.request("POST", "/api/test/notes", {}, note("k", "ирисы"));
@@ -219,12 +222,13 @@ void echo(Upgrade&& upgrade) {
 TEST(Seams, AWebSocketUpgradeIsHandedOverToItsModule) {
   TestServer server({.routes = [](Router& router) {
     router.add_deferred(
-        "GET", "/socket.io/",
-        [](Request, Responder answer) { answer(Response{.status = 400}); }, echo);
+        "GET", "/socket.io/", [](Request, Responder answer) { answer(Response{.status = 400}); },
+        echo);
   }});
   net::io_context io;
   websocket::stream<beast::tcp_stream> ws(io);
-  beast::get_lowest_layer(ws).connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), server.port()));
+  beast::get_lowest_layer(ws).connect(
+      tcp::endpoint(net::ip::make_address("127.0.0.1"), server.port()));
   ws.handshake("127.0.0.1", "/socket.io/?EIO=4&transport=websocket");
   ws.text(true);
   ws.write(net::buffer(std::string("2probe")));
@@ -247,7 +251,8 @@ TEST(Seams, ADeferredAnswerComesLaterFromAnotherThread) {
       waiting.push_back(std::move(answer));
     });
   }});
-  auto poll = std::async(std::launch::async, [&] { return server.request("GET", "/api/test/poll"); });
+  auto poll =
+      std::async(std::launch::async, [&] { return server.request("GET", "/api/test/poll"); });
   for (bool arrived = false; !arrived; std::this_thread::sleep_for(1ms)) {
     std::lock_guard lock(mutex);
     arrived = !waiting.empty();

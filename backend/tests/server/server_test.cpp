@@ -11,8 +11,8 @@
 #include <future>
 #include <thread>
 
-#include "support/socket.h"
 #include "api/routes.h"
+#include "support/socket.h"
 #include "support/test_server.h"
 
 namespace verbix::backend::test {
@@ -30,26 +30,26 @@ struct Gate {
 TestServer::Setup with_slow_write(Gate& gate) {
   return {.routes = [&gate](Router& router) {
     add_health_routes(router);
-    router.post(
-        "/api/test/slow",
-        [&gate](Call&) -> Outcome {
-          gate.entered.set_value();
-          gate.released.wait();
-          return Reply(json{{"done", true}});
-        },
-        {.auth = Auth::kNone});
-    router.post("/api/test/upload", [](Call& call) -> Outcome {
-      return Reply(json{{"bytes", call.request.body.size()}});
-    }, {.auth = Auth::kNone, .body_limit = 32 * 1024 * 1024});
+    router.post("/api/test/slow",
+                [&gate](Call&) -> Outcome {
+                  gate.entered.set_value();
+                  gate.released.wait();
+                  return Reply(json{{"done", true}});
+                },
+                {.auth = Auth::kNone});
+    router.post("/api/test/upload",
+                [](Call& call) -> Outcome {
+                  return Reply(json{{"bytes", call.request.body.size()}});
+                },
+                {.auth = Auth::kNone, .body_limit = 32 * 1024 * 1024});
   }};
 }
 
 TEST(ServerIsolation, HealthAnswersWhileTheWriterIsBusy) {
   Gate gate;
   TestServer server(with_slow_write(gate));
-  auto slow = std::async(std::launch::async, [&] {
-    return server.request("POST", "/api/test/slow", {}, "{}");
-  });
+  auto slow = std::async(std::launch::async,
+                         [&] { return server.request("POST", "/api/test/slow", {}, "{}"); });
   gate.entered.get_future().wait();
 
   HttpReply health = server.request("GET", "/api/health/live");
@@ -68,8 +68,10 @@ TEST(ServerIsolation, HealthAnswersWhileALargeBodyIsArriving) {
   const std::size_t size = 20 * 1024 * 1024;
   std::string body = "{\"photo\":\"" + std::string(size - 13, 'a') + "\"}";
   ClientSocket upload(server.port());
-  upload.send("POST /api/test/upload HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
-              "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n");
+  upload.send(
+      "POST /api/test/upload HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+      "Content-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n");
   upload.send(body.substr(0, body.size() / 2));
 
   EXPECT_EQ(server.request("GET", "/api/health/live").status, 200);
@@ -161,9 +163,8 @@ TEST(ServerStop, AnAnswerInFlightCompletesAndNewConnectionsAreRefused) {
   Gate gate;
   TestServer server(with_slow_write(gate));
   server.server().stop_on_signals();
-  auto slow = std::async(std::launch::async, [&] {
-    return server.request("POST", "/api/test/slow", {}, "{}");
-  });
+  auto slow = std::async(std::launch::async,
+                         [&] { return server.request("POST", "/api/test/slow", {}, "{}"); });
   gate.entered.get_future().wait();
 
   ASSERT_EQ(kill(getpid(), SIGTERM), 0);

@@ -54,20 +54,22 @@ Session insert_session(store::Db& db, const std::string& token, TimePoint expire
   std::string now = iso8601(std::chrono::system_clock::now());
   auto organisation = one("INSERT INTO organisations (code, name) VALUES (?1, 'Тест')",
                           "T" + std::to_string(std::hash<std::string>{}(token) % 100000));
-  auto branch = one("INSERT INTO branches (organisation_id, name) VALUES (?1, 'Филиал')", organisation);
+  auto branch =
+      one("INSERT INTO branches (organisation_id, name) VALUES (?1, 'Филиал')", organisation);
   auto reg = one("INSERT INTO registers (branch_id, name) VALUES (?1, 'Касса')", branch);
-  auto account = one(
-      "INSERT INTO users (organisation_id, login, full_name, role, password_hash)"
-      " VALUES (?1, ?2, 'Кассир', 'cashier', '-')",
-      organisation, "login-" + token);
-  auto device = one(
-      "INSERT INTO devices (organisation_id, device_key, created_at) VALUES (?1, ?2, ?3)",
-      organisation, "device-" + token, now);
-  auto id = one(
-      "INSERT INTO pos_sessions (organisation_id, device_id, account_id, user_id, branch_id,"
-      " register_id, token_hash, created_at, expires_at) VALUES (?1, ?2, ?3, ?3, ?4, ?5, ?6, ?7, ?8)",
-      organisation, device, account, branch, reg, store::token_hash(token), now,
-      iso8601(expires_at));
+  auto account =
+      one("INSERT INTO users (organisation_id, login, full_name, role, password_hash)"
+          " VALUES (?1, ?2, 'Кассир', 'cashier', '-')",
+          organisation, "login-" + token);
+  auto device =
+      one("INSERT INTO devices (organisation_id, device_key, created_at) VALUES (?1, ?2, ?3)",
+          organisation, "device-" + token, now);
+  auto id =
+      one("INSERT INTO pos_sessions (organisation_id, device_id, account_id, user_id, branch_id,"
+          " register_id, token_hash, created_at, expires_at) VALUES (?1, ?2, ?3, ?3, ?4, ?5, ?6, "
+          "?7, ?8)",
+          organisation, device, account, branch, reg, store::token_hash(token), now,
+          iso8601(expires_at));
   return Session{.id = id,
                  .organisation_id = organisation,
                  .device_id = device,

@@ -38,8 +38,7 @@ class TestServer {
   std::unique_ptr<store::Db> reader() const;
 
   HttpReply request(const std::string& method, const std::string& target,
-                    std::map<std::string, std::string> headers = {},
-                    const std::string& body = {}) {
+                    std::map<std::string, std::string> headers = {}, const std::string& body = {}) {
     return http_request(port(), method, target, std::move(headers), body);
   }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/command_registry.h"
+#include "app/services.h"
 #include "core/paths.h"
 
 namespace verbix {
@@ -22,9 +23,10 @@ int run_headless_invoke(int argc, char** argv) {
     }
   }
   ManagedState state;
+  install_services(state);
   CommandContext ctx{.data_dir = default_data_dir(),
                      .config_dir = default_config_dir(),
-                     .state = &state,
+                     .state = state,
                      .shell = nullptr,
                      .caller = {},
                      .attachment = {}};

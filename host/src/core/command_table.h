@@ -23,12 +23,13 @@ namespace verbix {
 using CommandResult = std::expected<json, std::string>;
 
 // Everything a command body may touch. Built by the bridge for each call.
+// Holds the managed state by reference: a context without one cannot exist.
 struct CommandContext {
   std::filesystem::path data_dir;    // per-user data folder (may not exist yet)
   std::filesystem::path config_dir;  // per-user secrets outside the data folder
-  ManagedState* state = nullptr;
-  Shell* shell = nullptr;  // null in headless runs
-  std::string caller;      // label of the calling window; empty if none
+  ManagedState& state;               // the services the wiring installed
+  Shell* shell = nullptr;            // null in headless runs
+  std::string caller;                // label of the calling window; empty if none
   // Raw bytes sent beside the JSON arguments by the page's binary path (large
   // pixel buffers); empty otherwise.
   std::span<const std::uint8_t> attachment;
@@ -43,10 +44,16 @@ inline constexpr std::string_view kNotAWindowError = "current webview is not a W
 
 using CommandHandler = std::function<CommandResult(const ArgReader& args, CommandContext& ctx)>;
 
+// How the bridge runs a command: to completion in the order calls arrive, or
+// on the task pool, overlapping other calls (long network work).
+enum class Execution { kInOrder, kAsync };
+
 struct Command {
   std::string name;
-  bool async = false;  // run on the task pool instead of in call order
+  Execution execution;
   CommandHandler handler;
+
+  bool async() const { return execution == Execution::kAsync; }
 };
 
 class CommandTable {

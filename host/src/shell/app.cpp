@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/command_registry.h"
+#include "app/services.h"
 #include "core/app_config.h"
 #include "core/assets/asset_table.h"
 #include "core/paths.h"
@@ -50,6 +51,7 @@ std::int64_t monotonic_ns() {
 class App {
  public:
   explicit App(Options options) : options_(std::move(options)) {
+    install_services(state_);
     ShellSettings settings{.website_data_dir = data_dir_ / "webview",
                            .website_cache_dir = std::filesystem::path(g_get_user_cache_dir()) /
                                                 config::kIdentifier / "webview",

@@ -60,7 +60,7 @@ CommandResult Bridge::execute(const Call& call) noexcept {
     CommandContext ctx{
         .data_dir = data_dir_,
         .config_dir = config_dir_,
-        .state = &state_,
+        .state = state_,
         .shell = &shell_,
         .caller = call.caller,
         .attachment = std::span<const std::uint8_t>(call.buffer)
@@ -73,7 +73,7 @@ CommandResult Bridge::execute(const Call& call) noexcept {
 
 void Bridge::run(Call call, std::move_only_function<void(CommandResult)> done) {
   const Command* command = table_.find(call.name);
-  if (command == nullptr || !command->async) {
+  if (command == nullptr || !command->async()) {
     done(execute(call));
     return;
   }

@@ -57,12 +57,13 @@ class ApiRequestCommand : public ::testing::Test {
   void SetUp() override {
     register_commands(table);
     // Waits are recorded, not taken; zero jitter makes them exact.
-    state.emplace(std::make_shared<ApiClient>(
-        [this](milliseconds d) {
-          std::lock_guard lock(mutex);
-          waits.push_back(d);
-        },
-        [] { return std::uint64_t{0}; }));
+    state.install(
+        std::make_shared<ApiClient>(ApiClientOptions{.sleep =
+                                                         [this](milliseconds d) {
+                                                           std::lock_guard lock(mutex);
+                                                           waits.push_back(d);
+                                                         },
+                                                     .jitter = [] { return std::uint64_t{0}; }}));
   }
 
   CommandResult call(json input) {
@@ -75,14 +76,14 @@ class ApiRequestCommand : public ::testing::Test {
 
   CommandTable table;
   ManagedState state;
-  CommandContext ctx{.state = &state};
+  CommandContext ctx{.state = state};
   std::mutex mutex;
   std::vector<milliseconds> waits;
 };
 
 TEST_F(ApiRequestCommand, ReadOutlastsTwoBusyAnswers) {
   ASSERT_NE(table.find("api_request"), nullptr);
-  EXPECT_TRUE(table.find("api_request")->async);
+  EXPECT_TRUE(table.find("api_request")->async());
 
   Script script({503, 503, 200});
   KeepAliveHttpServer server([&](const RawRequest&) { return script.next(); });
@@ -290,7 +291,7 @@ TEST_F(ApiRequestCommand, OverlappingCallsEachGetTheirOwnAnswer) {
   std::vector<std::future<CommandResult>> results;
   for (int i = 0; i < 24; ++i) {
     auto task = std::make_shared<std::packaged_task<CommandResult()>>([this, &server, i] {
-      CommandContext own{.state = &state};
+      CommandContext own{.state = state};
       json args = {{"input", {{"url", server.url("/api/n/" + std::to_string(i))}}}};
       return table.invoke("api_request", args, own);
     });
@@ -368,18 +369,65 @@ TEST_F(ApiRequestCommand, RedirectsAreAdmittedHopByHop) {
   EXPECT_FALSE(has_line(requests[p1 + 1], "content-type", true));
 }
 
+// A runaway answer must not take the till's memory: the default client stops
+// reading past its limit, announced or not, and a read does not try again.
+TEST_F(ApiRequestCommand, OversizedAnswerIsCutOffWithAClearMessage) {
+  KeepAliveHttpServer huge(
+      [](const RawRequest&) { return reply(200, std::string(kMaxAnswerBytes + 1, 'x')); });
+  auto result = call({{"url", huge.url("/api/sync/pull")}});
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "Ответ сервера больше 64 МиБ, запрос прерван");
+  EXPECT_EQ(huge.requests().size(), 1u);
+  EXPECT_THAT(recorded_waits(), IsEmpty());
+}
+
+TEST(ApiRequestAnswerLimit, HoldsForAnnouncedAndStreamedAnswers) {
+  constexpr std::uint64_t kLimit = 4096;
+  ApiClient client({.sleep = [](milliseconds) {}, .max_answer_bytes = kLimit});
+  auto chunked = [](const std::string& body) {
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%zx", body.size());
+    return std::string(hex) + "\r\n" + body + "\r\n0\r\n\r\n";
+  };
+  struct Case {
+    const char* what;
+    HttpResponse answer;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"at the limit", {.body = std::string(kLimit, 'a')}, true},
+      {"announced past it", {.body = std::string(kLimit + 1, 'a')}, false},
+      {"streamed past it",
+       {.headers = {{"Transfer-Encoding", "chunked"}},
+        .body = chunked(std::string(kLimit + 1, 'a'))},
+       false},
+  };
+  for (const auto& c : cases) {
+    test::HttpServer server([&](const test::HttpRequest&) { return c.answer; });
+    auto result = client.send({.url = server.url("/api/x")});
+    if (c.fits) {
+      ASSERT_TRUE(result.has_value()) << c.what << ": " << result.error();
+      EXPECT_EQ((*result)["body"].get<std::string>().size(), kLimit) << c.what;
+    } else {
+      ASSERT_FALSE(result.has_value()) << c.what;
+      EXPECT_EQ(result.error(), "Ответ сервера больше 4 КиБ, запрос прерван") << c.what;
+      EXPECT_EQ(server.requests().size(), 1u) << c.what;
+    }
+  }
+}
+
 TEST(ApiRequestRealWaits, BackOffIsReallyTaken) {
   std::vector<milliseconds> waits;
-  ApiClient client([&](milliseconds d) {
+  ApiClient client({.sleep = [&](milliseconds d) {
     waits.push_back(d);
     std::this_thread::sleep_for(d);
-  });
+  }});
   Script script({503, 503, 200});
   KeepAliveHttpServer server([&](const RawRequest&) { return script.next(); });
   auto url = admit_url(server.url("/api/x"));
   ASSERT_TRUE(url.has_value());
   auto start = std::chrono::steady_clock::now();
-  auto result = client.send({*url, "GET", {}, std::nullopt});
+  auto result = client.send({.url = url->request_url()});
   auto elapsed = std::chrono::steady_clock::now() - start;
   ASSERT_TRUE(result.has_value()) << result.error();
   EXPECT_EQ((*result)["status"], 200);

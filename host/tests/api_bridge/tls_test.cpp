@@ -98,8 +98,9 @@ TEST(ApiRequestTls, SelfSignedCertificateIsRefused) {
   CommandTable table;
   register_commands(table);
   ManagedState state;
-  state.emplace(std::make_shared<ApiClient>([](std::chrono::milliseconds) {}));
-  CommandContext ctx{.state = &state};
+  state.install(
+      std::make_shared<ApiClient>(ApiClientOptions{.sleep = [](std::chrono::milliseconds) {}}));
+  CommandContext ctx{.state = state};
   std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/api/x";
   for (const char* method : {"GET", "POST"}) {
     auto result = table.invoke("api_request", {{"input", {{"url", url}, {"method", method}}}}, ctx);

@@ -9,20 +9,21 @@ namespace {
 
 struct Fixture : ::testing::Test {
   ManagedState state;
-  CommandContext ctx{.state = &state};
+  CommandContext ctx{.state = state};
   CommandTable table;
   int body_runs = 0;
 
   void SetUp() override {
-    table.add({"echo", false, [this](const ArgReader& a, CommandContext&) -> CommandResult {
-                 VERBIX_TRY(auto text, a.required<std::string>("text"));
-                 ++body_runs;
-                 return json(text);
-               }});
-    table.add({"echo", false, [](const ArgReader&, CommandContext&) -> CommandResult {
+    table.add(
+        {"echo", Execution::kInOrder, [this](const ArgReader& a, CommandContext&) -> CommandResult {
+           VERBIX_TRY(auto text, a.required<std::string>("text"));
+           ++body_runs;
+           return json(text);
+         }});
+    table.add({"echo", Execution::kInOrder, [](const ArgReader&, CommandContext&) -> CommandResult {
                  return json("second entry");
                }});
-    table.add({"boom", false, [](const ArgReader&, CommandContext&) -> CommandResult {
+    table.add({"boom", Execution::kInOrder, [](const ArgReader&, CommandContext&) -> CommandResult {
                  throw std::runtime_error("kaput");
                }});
   }
@@ -55,7 +56,8 @@ TEST_F(Fixture, StrayExceptionBecomesAnErrorString) {
 }
 
 TEST(CommandContextTest, WindowlessCallerGetsTheShellMessage) {
-  CommandContext ctx;
+  ManagedState state;
+  CommandContext ctx{.state = state};
   EXPECT_EQ(ctx.caller_window().error(), kNotAWindowError);
 }
 

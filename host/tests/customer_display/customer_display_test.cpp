@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/customer_display/commands.h"
+#include "core/customer_display/display_state.h"
 #include "core/customer_display/monitors.h"
 #include "support/fake_shell.h"
 
@@ -103,9 +104,12 @@ struct CustomerDisplayCommands : ::testing::Test {
   ManagedState state;
   FakeShell shell;
   std::shared_ptr<test::FakeWindow> main = shell.add_window("main");
-  CommandContext ctx{.state = &state, .shell = &shell, .caller = "main"};
+  CommandContext ctx{.state = state, .shell = &shell, .caller = "main"};
 
-  void SetUp() override { customer_display::register_commands(table); }
+  void SetUp() override {
+    customer_display::register_commands(table);
+    state.emplace<customer_display::CustomerDisplayState>();
+  }
   json call(std::string_view name, const json& args = json::object()) {
     auto r = table.invoke(name, args, ctx);
     EXPECT_TRUE(r.has_value()) << name << ": " << (r ? "" : r.error());
@@ -124,7 +128,7 @@ TEST_F(CustomerDisplayCommands, RegisteredInContractOrder) {
   std::vector<std::string> names;
   for (const auto& c : table.commands()) {
     names.push_back(c.name);
-    EXPECT_FALSE(c.async) << c.name;
+    EXPECT_FALSE(c.async()) << c.name;
   }
   EXPECT_EQ(names,
             (std::vector<std::string>{"customer_display_monitors", "customer_display_status",

@@ -79,7 +79,10 @@ TEST_F(DeviceIdentityCommand, FirstCallCreatesThePrettyPrintedFile) {
   EXPECT_EQ(id["appVersion"], config::kVersion);
   EXPECT_EQ(slurp(file), id.dump(2));
   EXPECT_EQ(slurp(file).substr(0, 17), "{\n  \"deviceKey\": ");
-  EXPECT_FALSE(fs::exists(ctx.data_dir / "device-identity.json.tmp"));
+  // No temporary file of the write is left beside it.
+  for (const auto& entry : fs::directory_iterator(ctx.data_dir)) {
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+  }
 }
 
 TEST_F(DeviceIdentityCommand, LaterCallsReturnTheSameIdentityWithoutRewriting) {

@@ -5,17 +5,25 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace verbix::photo_upload::test {
 
-LoopbackClient::LoopbackClient(std::uint16_t port)
+LoopbackClient::LoopbackClient(std::uint16_t port, const char* from)
     : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+  if (!fd_) throw std::runtime_error(std::string("socket failed: ") + std::strerror(errno));
+  sockaddr_in source{};
+  source.sin_family = AF_INET;
+  ::inet_pton(AF_INET, from, &source.sin_addr);
+  if (::bind(fd_.get(), reinterpret_cast<sockaddr*>(&source), sizeof source) != 0)
+    throw std::runtime_error(std::string("bind to ") + from + " failed");
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = htons(port);
-  if (!fd_ || ::connect(fd_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+  if (::connect(fd_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
     throw std::runtime_error("connect to 127.0.0.1 failed");
 }
 
@@ -47,9 +55,9 @@ std::string LoopbackClient::read_to_end(std::chrono::milliseconds timeout) {
   }
 }
 
-bool LoopbackClient::has_answer() {
+bool LoopbackClient::has_answer(std::chrono::milliseconds wait) {
   pollfd p{fd_.get(), POLLIN, 0};
-  return ::poll(&p, 1, 0) > 0;
+  return ::poll(&p, 1, static_cast<int>(wait.count())) > 0;
 }
 
 RawResponse parse_response(const std::string& raw) {
@@ -62,8 +70,8 @@ RawResponse parse_response(const std::string& raw) {
   return r;
 }
 
-RawResponse exchange(std::uint16_t port, std::string_view request) {
-  LoopbackClient c(port);
+RawResponse exchange(std::uint16_t port, std::string_view request, const char* from) {
+  LoopbackClient c(port, from);
   c.send(request);
   c.finish_sending();
   return parse_response(c.read_to_end());

@@ -50,16 +50,16 @@ struct PhotoUpload : ::testing::Test {
   const std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
   ManagedState state;
   CommandTable table;
-  CommandContext ctx{.state = &state};
+  CommandContext ctx{.state = state};
 
   void SetUp() override {
     ::setenv("PHOTO_UPLOAD_HOST", "127.0.0.1", 1);
     register_commands(table);
-    state.emplace(std::make_shared<PhotoUploadState>(PhotoUploadOptions{
+    state.install(std::make_shared<PhotoUploadState>(PhotoUploadOptions{
         .clock = [this] { return epoch + std::chrono::seconds(elapsed_s.load()); },
         // LAN discovery here only ever sees loopback, whatever the machine has.
         .lan_probe_address = "127.0.0.1",
-        .read_timeout = std::chrono::seconds(3)}));
+        .limits = {.read_timeout = std::chrono::seconds(3)}}));
   }
   void TearDown() override { ::unsetenv("PHOTO_UPLOAD_HOST"); }
 

@@ -10,16 +10,42 @@ namespace {
 using State = RequestReader::State;
 
 // Feeds `bytes` in pieces of `piece` bytes (never more than the reader asks
-// for), then reports the end of the stream if the reader still wants more.
+// for), going on to the body after the head as the server does for an
+// upload; then reports the end of the stream if the reader still wants more.
 RequestReader read_all(std::string_view bytes, std::size_t piece = kReadSize, bool eof = true) {
   RequestReader r;
-  while (!bytes.empty() && (r.state() == State::kHead || r.state() == State::kBody)) {
-    std::size_t n = std::min({piece, r.next_read_size(), bytes.size()});
-    r.feed(bytes.substr(0, n));
-    bytes.remove_prefix(n);
+  for (;;) {
+    while (!bytes.empty() && r.reading()) {
+      std::size_t n = std::min({piece, r.next_read_size(), bytes.size()});
+      r.feed(bytes.substr(0, n));
+      bytes.remove_prefix(n);
+    }
+    if (r.state() != State::kHeadRead) break;
+    r.read_body();
   }
-  if (eof) r.end_of_stream();
+  if (eof && r.reading()) r.end_of_stream();
   return r;
+}
+
+// The server decides from the head whether the body is worth reading, so the
+// reader stops there: nothing past the head is asked for until then.
+TEST(PhotoRequestReader, StopsAfterTheHeadUntilTheBodyIsWanted) {
+  RequestReader r;
+  EXPECT_EQ(r.feed("POST /upload/x HTTP/1.1\r\nContent-Length: 18874368\r\n\r\n{\"ima"),
+            State::kHeadRead);
+  EXPECT_FALSE(r.reading());
+  EXPECT_EQ(r.request().method, "POST");
+  EXPECT_EQ(r.request().target, "/upload/x");
+  EXPECT_EQ(r.feed("ignored"), State::kHeadRead);
+  EXPECT_EQ(r.read_body(), State::kBody);
+  r.feed("geDataUrl\":1}");
+  EXPECT_EQ(r.request().body, "{\"imageDataUrl\":1}");
+
+  // A body that came whole with the head is done at once.
+  RequestReader whole;
+  EXPECT_EQ(whole.feed("POST / HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}"), State::kHeadRead);
+  EXPECT_EQ(whole.read_body(), State::kDone);
+  EXPECT_EQ(whole.take_request().body, "{}");
 }
 
 TEST(PhotoRequestReader, ReadsHeadAndExactlyTheDeclaredBody) {
@@ -60,7 +86,7 @@ TEST(PhotoRequestReader, ReadsHeadAndExactlyTheDeclaredBody) {
 TEST(PhotoRequestReader, BodyIsAskedForInBoundedReads) {
   RequestReader r;
   r.feed("POST /p HTTP/1.1\r\nContent-Length: 10000\r\n\r\n12");
-  ASSERT_EQ(r.state(), State::kBody);
+  ASSERT_EQ(r.read_body(), State::kBody);
   EXPECT_EQ(r.next_read_size(), kReadSize);
   r.feed(std::string(8192, 'a'));
   EXPECT_EQ(r.next_read_size(), 10000u - 2 - 8192);
@@ -112,7 +138,8 @@ TEST(PhotoRequestReader, MalformedRequestsGetTheirAnswer) {
 TEST(PhotoRequestReader, LimitsAreInclusive) {
   // Exactly 18 MiB is allowed: the reader then waits for the body.
   RequestReader r;
-  EXPECT_EQ(r.feed("POST / HTTP/1.1\r\nContent-Length: 18874368\r\n\r\n"), State::kBody);
+  EXPECT_EQ(r.feed("POST / HTTP/1.1\r\nContent-Length: 18874368\r\n\r\n"), State::kHeadRead);
+  EXPECT_EQ(r.read_body(), State::kBody);
 
   // A head that ends within the first 65 536 bytes is fine however long the read.
   std::string head = "GET / HTTP/1.1\r\nX: " + std::string(kMaxHeadBytes - 23, 'a') + "\r\n\r\n";

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <nlohmann/json.hpp>
+
+#include "core/photo_upload/upload_payload.h"
+#include "support/child_process.h"
 
 namespace verbix::photo_upload {
 namespace {
@@ -35,12 +42,27 @@ TEST(PhotoUploadBody, KeepsTheFirstThreeImagesInOrder) {
        {{"imageDataUrls", nullptr}, {"imageDataUrl", img(2)}},
        {img(2)}},
       {"unknown keys ignored", {{"imageDataUrls", {img(1)}}, {"extra", 1}}, {img(1)}},
+      {"unknown keys may nest",
+       {{"x", {{"y", {1, {{"z", nullptr}}}}}}, {"imageDataUrl", img(3)}},
+       {img(3)}},
   };
   for (const auto& c : cases) {
     auto got = images_from_body(c.body.dump());
     ASSERT_TRUE(std::holds_alternative<Images>(got)) << c.what;
     EXPECT_EQ(std::get<Images>(got), c.expected) << c.what;
   }
+}
+
+// As in a parsed object, the last of a repeated key counts.
+TEST(PhotoUploadBody, RepeatedKeyReplacesTheEarlierOne) {
+  auto got = images_from_body(R"({"imageDataUrls":[")" + img(4) + R"("],"imageDataUrls":[")" +
+                              img(5) + R"("]})");
+  ASSERT_TRUE(std::holds_alternative<Images>(got));
+  EXPECT_EQ(std::get<Images>(got), Images{img(5)});
+  got = images_from_body(R"({"imageDataUrls":[")" + img(4) + R"("],"imageDataUrls":null,)" +
+                         R"("imageDataUrl":")" + img(6) + R"("})");
+  ASSERT_TRUE(std::holds_alternative<Images>(got));
+  EXPECT_EQ(std::get<Images>(got), Images{img(6)});
 }
 
 TEST(PhotoUploadBody, RefusesBodiesThatAreNotUploadsOrHoldNoImage) {
@@ -73,12 +95,64 @@ TEST(PhotoUploadBody, RefusesBodiesThatAreNotUploadsOrHoldNoImage) {
   }
 }
 
-TEST(PhotoUploadBody, DeeplyNestedJsonIsRefusedWithoutCrashing) {
-  std::string body =
-      "{\"imageDataUrls\":" + std::string(1'000'000, '[') + std::string(1'000'000, ']') + "}";
-  auto got = images_from_body(body);
-  ASSERT_TRUE(std::holds_alternative<Response>(got));
-  EXPECT_EQ(std::get<Response>(got).body, "Invalid request");
+// What reading a body may cost is capped: nesting and the number of values.
+TEST(PhotoUploadBody, BodiesPastTheCapsAreNotUploads) {
+  auto nested = [](std::size_t depth) {  // `depth` levels in all, the body's own included
+    return "{\"imageDataUrl\":\"" + img(1) + "\",\"x\":" + std::string(depth - 1, '[') +
+           std::string(depth - 1, ']') + "}";
+  };
+  auto values = [](std::size_t count) {  // the object, the key, the list and `count - 3` images
+    std::string list;
+    for (std::size_t i = 3; i < count; ++i) list += (list.empty() ? "\"" : ",\"") + img(1) + "\"";
+    return "{\"imageDataUrls\":[" + list + "]}";
+  };
+  struct Case {
+    const char* what;
+    std::string body;
+    bool upload;
+  };
+  const Case cases[] = {
+      {"nesting at the cap", nested(kMaxPayloadDepth), true},
+      {"one level more", nested(kMaxPayloadDepth + 1), false},
+      {"a million levels",
+       "{\"imageDataUrls\":" + std::string(1'000'000, '[') + std::string(1'000'000, ']') + "}",
+       false},
+      {"values at the cap", values(kMaxPayloadValues), true},
+      {"one value more", values(kMaxPayloadValues + 1), false},
+  };
+  for (const auto& c : cases) {
+    auto got = images_from_body(c.body);
+    EXPECT_EQ(std::holds_alternative<Images>(got), c.upload) << c.what;
+    if (auto* r = std::get_if<Response>(&got)) {
+      EXPECT_EQ(r->body, "Invalid request") << c.what;
+    }
+  }
+}
+
+// The body is 18 MiB at most, but as a tree of tiny objects it used to take
+// hundreds of megabytes. Read in a child process whose address space may
+// grow by far less than that.
+TEST(PhotoUploadBody, ReadingA18MiBBodyCostsMemoryInProportionToIt) {
+  std::string tiny = "{\"imageDataUrls\":[\"" + img(1) + "\"],\"x\":[";
+  while (tiny.size() < kMaxBodyBytes - 10) tiny += "{},";
+  tiny += "{}]}";
+  const std::string photo = "data:image/png;base64," + std::string(6'000'000, 'A');
+  const std::string large = nlohmann::json{{"imageDataUrls", {photo, photo, photo}}}.dump();
+  ASSERT_LE(large.size(), kMaxBodyBytes);
+  const std::string* bodies[] = {&tiny, &large};
+  for (const std::string* body : bodies) {
+    const int code = test::run_forked([&] {
+      // Room for the body read twice over, and then some; not for a tree of it.
+      long pages = 0;
+      std::ifstream("/proc/self/statm") >> pages;
+      const rlim_t room = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (128u << 20);
+      rlimit limit{room, room};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) return 3;
+      auto got = images_from_body(*body);
+      return std::holds_alternative<Images>(got) ? 0 : 1;
+    });
+    EXPECT_EQ(code, body == &tiny ? 1 : 0) << "body of " << body->size() << " bytes";
+  }
 }
 
 struct PhotoRouting : ::testing::Test {

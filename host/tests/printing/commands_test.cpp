@@ -21,11 +21,11 @@ struct PrintCommands : ::testing::Test {
   test::TempDir data;
   std::shared_ptr<test::FakeSpooler> spooler = std::make_shared<test::FakeSpooler>();
   test::RecordingListener printer;
-  CommandContext ctx{.data_dir = data.path(), .state = &state};
+  CommandContext ctx{.data_dir = data.path(), .state = state};
 
   void SetUp() override {
     register_commands(table);
-    state.emplace(std::make_shared<PrintDevices>(spooler, std::chrono::seconds(10)));
+    state.install(std::make_shared<PrintDevices>(spooler, std::chrono::seconds(10)));
   }
   CommandResult call(std::string_view name, const json& args) {
     return table.invoke(name, args, ctx);

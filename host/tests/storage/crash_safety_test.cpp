@@ -21,8 +21,9 @@ using storage::WriteStep;
 
 int g_kill_at = -1;
 
-void kill_at_step(WriteStep step) {
+int kill_at_step(WriteStep step) {
   if (static_cast<int>(step) == g_kill_at) raise(SIGKILL);
+  return 0;
 }
 
 // Runs `body` in a child that dies at step `step`; true when it died there.
@@ -50,7 +51,7 @@ struct CrashSafety : ::testing::Test {
   test::TempDir home;
   CommandTable table;
   ManagedState state;
-  CommandContext ctx{.data_dir = home / "data", .config_dir = home / "config", .state = &state};
+  CommandContext ctx{.data_dir = home / "data", .config_dir = home / "config", .state = state};
 
   void SetUp() override { storage::register_commands(table); }
   CommandResult call(std::string_view name, const json& args = json::object()) {

@@ -74,5 +74,35 @@ TEST(JsonCheck, AgreesWithTheReaderOnDamagedDocuments) {
   }
 }
 
+TEST(JsonCheck, NestingPastTheLimitIsToldApartFromBrokenText) {
+  auto deep = [](std::size_t n, std::string_view open, std::string_view inner,
+                 std::string_view close) {
+    std::string t;
+    for (std::size_t i = 0; i < n; ++i) t += open;
+    t += inner;
+    for (std::size_t i = 0; i < n; ++i) t += close;
+    return t;
+  };
+  struct Case {
+    std::string text;
+    JsonTextCheck expected;
+  };
+  const Case cases[] = {
+      {"1", JsonTextCheck::kValid},
+      {deep(3, "[", "1", "]"), JsonTextCheck::kValid},
+      {deep(3, "[", "", "]"), JsonTextCheck::kValid},
+      {deep(2, "{\"a\":", "{}", "}"), JsonTextCheck::kValid},
+      {deep(4, "[", "1", "]"), JsonTextCheck::kTooDeep},
+      {deep(4, "[", "", "]"), JsonTextCheck::kTooDeep},  // an empty container is a level too
+      {deep(3, "{\"a\":", "[]", "}"), JsonTextCheck::kTooDeep},
+      {"[[1],[[[2]]]]", JsonTextCheck::kTooDeep},
+      {"[[1],[[2]],{\"x\":[3]}]", JsonTextCheck::kValid},
+      {deep(100000, "[", "", "]"), JsonTextCheck::kTooDeep},
+      {"[[1]", JsonTextCheck::kInvalid},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(check_json_text(c.text, 3), c.expected) << c.text.substr(0, 40);
+}
+
 }  // namespace
 }  // namespace verbix::storage

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/storage/json_depth.h"
 #include "core/storage/json_writer.h"
 
 namespace verbix {
@@ -76,6 +77,37 @@ TEST(JsonWriter, TextThatIsNotUtf8IsRefused) {
     ASSERT_FALSE(r.has_value()) << bad.size();
     EXPECT_EQ(r.error(), "a text value is not valid UTF-8");
     EXPECT_FALSE(compact_json(json::object({{bad, 1}})).has_value());
+  }
+}
+
+// The writer recurses once per level, so it must stop before a deep value
+// takes the stack; the tree check beside it answers the same for any shape.
+TEST(JsonWriter, ValuesNestedPastTheLimitAreRefused) {
+  const std::size_t limit = storage::kMaxDocumentDepth;
+  auto arrays = [](std::size_t n) {
+    return json::parse(std::string(n, '[') + std::string(n, ']'));
+  };
+  json objects = json::object();
+  for (std::size_t i = 1; i < limit; ++i) objects = json{{"k", std::move(objects)}};
+  struct Case {
+    const char* what;
+    json value;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"arrays at the limit", arrays(limit), false},
+      {"arrays one past it", arrays(limit + 1), true},
+      {"objects at the limit", objects, false},
+      {"objects one past it, beside a shallow member", json{{"a", 1}, {"b", objects}}, true},
+      {"far past it", arrays(5000), true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(storage::too_deep(c.value), c.refused) << c.what;
+    auto r = compact_json(c.value);
+    EXPECT_EQ(!r.has_value(), c.refused) << c.what;
+    if (!r) {
+      EXPECT_EQ(r.error(), "the value is nested deeper than 256 levels") << c.what;
+    }
   }
 }
 

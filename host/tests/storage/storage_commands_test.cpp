@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "core/storage/commands.h"
@@ -20,6 +21,8 @@ using test::slurp;
 namespace fs = std::filesystem;
 
 const std::string kFail = "файловая операция не удалась: ";
+// What a written offline document leaves in the data folder.
+const std::vector<std::string> kOfflineFiles = {"offline-data.json", "offline-data.json.lock"};
 
 bool starts_with(const std::string& s, const std::string& prefix) {
   return s.compare(0, prefix.size(), prefix) == 0;
@@ -29,6 +32,19 @@ struct StorageCommands : ::testing::Test, test::CommandHarness {
   void SetUp() override { storage::register_commands(table); }
   fs::path file(std::string_view name) const { return ctx.data_dir / name; }
   json path_of(std::string_view name) const { return json{{"path", file(name).string()}}; }
+  // The session file's text for `clear` sealed with this user's key.
+  std::string sealed_envelope(std::string_view clear) const {
+    auto sealed = storage::user_sealer(ctx.config_dir)
+                      ->seal(std::vector<std::uint8_t>(clear.begin(), clear.end()));
+    EXPECT_TRUE(sealed.has_value()) << sealed.error();
+    std::string hex;
+    for (auto b : sealed.value_or(storage::Bytes{})) {
+      char d[3];
+      std::snprintf(d, sizeof d, "%02x", b);
+      hex += d;
+    }
+    return json{{"format", "dpapi-v1"}, {"value", hex}}.dump();
+  }
 };
 
 TEST_F(StorageCommands, NothingStoredReadsNullAndCreatesTheFolder) {
@@ -44,13 +60,12 @@ TEST_F(StorageCommands, OfflineDataIsStoredAsCompactJsonAndReadBack) {
   EXPECT_EQ(slurp(file("offline-data.json")), first.dump());
   EXPECT_EQ(call("offline_data_read").value(), first);
 
-  // Any JSON value is a document, and a rewrite leaves no side files.
+  // Any JSON value is a document, and a rewrite leaves no side files but the lock.
   for (const json& v : {json(42), json("текст"), json::array({1, 2}), json(nullptr)}) {
     ASSERT_TRUE(call("offline_data_write", {{"value", v}, {"extra", 1}}).has_value());
     EXPECT_EQ(call("offline_data_read").value(), v);
   }
-  EXPECT_FALSE(fs::exists(file("offline-data.json.tmp")));
-  EXPECT_FALSE(fs::exists(file("offline-data.json.bak")));
+  EXPECT_EQ(test::file_names(ctx.data_dir), kOfflineFiles);
 }
 
 // The page's binary path: the document arrives as JSON text beside the arguments.
@@ -75,7 +90,7 @@ TEST_F(StorageCommands, OfflineDataSentAsTextIsWrittenAsItCameOnceItIsJson) {
               "invalid args for command offline_data_write: the attached document is not valid "
               "JSON");
     EXPECT_EQ(slurp(file("offline-data.json")), good);
-    EXPECT_FALSE(fs::exists(file("offline-data.json.tmp")));
+    EXPECT_EQ(test::file_names(ctx.data_dir), kOfflineFiles);
   }
 }
 
@@ -109,6 +124,97 @@ TEST_F(StorageCommands, UnparsableTextIsSetAsideOnceAndReported) {
     EXPECT_FALSE(fs::exists(file(c.name)));
     EXPECT_EQ(call(c.command).value(), nullptr) << c.command;
   }
+}
+
+// `depth` arrays inside each other around a number, as text.
+std::string nested_text(std::size_t depth) {
+  return std::string(depth, '[') + "1" + std::string(depth, ']');
+}
+
+json nested(std::size_t depth) {
+  return json::parse(nested_text(depth));
+}
+
+TEST_F(StorageCommands, DocumentsNestedTooDeepAreRefusedWhenWritten) {
+  const std::string limit = std::to_string(storage::kMaxDocumentDepth);
+  auto attached = [&](const std::string& text) {
+    ctx.attachment = {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+    auto r = call("offline_data_write");
+    ctx.attachment = {};
+    return r;
+  };
+  ASSERT_TRUE(call("offline_data_write", {{"value", {{"kept", true}}}}).has_value());
+  ASSERT_TRUE(call("pos_session_write", {{"value", {{"token", "kept"}}}}).has_value());
+  const std::string offline_before = slurp(file("offline-data.json"));
+  const std::string session_before = slurp(file("pos-session.json"));
+
+  struct Case {
+    std::string what;
+    std::function<CommandResult()> write;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"offline data",
+       [&] {
+         return call("offline_data_write", {{"value", nested(257)}});
+       },
+       "invalid args for command offline_data_write: key value must be a JSON value nested at "
+       "most " +
+           limit + " levels deep, got array"},
+      {"offline data as text", [&] { return attached(nested_text(65000)); },
+       "invalid args for command offline_data_write: the attached document is nested deeper "
+       "than " +
+           limit + " levels"},
+      {"session",
+       [&] {
+         return call("pos_session_write", {{"value", {{"token", "t"}, {"x", nested(300)}}}});
+       },
+       "invalid args for command pos_session_write: key value must be a JSON value nested at "
+       "most " +
+           limit + " levels deep, got object"},
+  };
+  for (const auto& c : cases) {
+    auto r = c.write();
+    ASSERT_FALSE(r.has_value()) << c.what;
+    EXPECT_EQ(r.error(), c.error) << c.what;
+  }
+  EXPECT_EQ(slurp(file("offline-data.json")), offline_before);
+  EXPECT_EQ(slurp(file("pos-session.json")), session_before);
+
+  // Exactly at the limit is a document like any other.
+  ASSERT_TRUE(call("offline_data_write", {{"value", nested(256)}}).has_value());
+  EXPECT_EQ(call("offline_data_read").value(), nested(256));
+  ASSERT_TRUE(attached(nested_text(256)).has_value());
+  EXPECT_EQ(call("offline_data_read").value(), nested(256));
+}
+
+// A file that deep can only come from elsewhere (an older version, a hand
+// edit); it is set aside like unparsable text instead of reaching the page.
+TEST_F(StorageCommands, FilesNestedTooDeepAreSetAsideWhenRead) {
+  const std::string detail =
+      "nested deeper than " + std::to_string(storage::kMaxDocumentDepth) + " levels";
+  struct Case {
+    const char* command;
+    const char* name;
+    const char* aside;
+  };
+  for (Case c : {Case{"offline_data_read", "offline-data.json", "offline-data.corrupt"},
+                 Case{"pos_session_read", "pos-session.json", "pos-session.corrupt"}}) {
+    const std::string text = nested_text(65000);
+    put(file(c.name), text);
+    auto r = call(c.command);
+    ASSERT_FALSE(r.has_value()) << c.command;
+    EXPECT_EQ(r.error(), kFail + c.name + ": не удалось разобрать данные (" + detail +
+                             "). Файл сохранён как " + file(c.aside).string());
+    EXPECT_EQ(slurp(file(c.aside)), text);
+    EXPECT_EQ(call(c.command).value(), nullptr) << c.command;
+  }
+
+  // A sealed session whose clear text is too deep: refused, never parsed.
+  put(file("pos-session.json"), sealed_envelope(nested_text(5000)));
+  auto r = call("pos_session_read");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), kFail + "invalid decrypted POS session: " + detail);
 }
 
 TEST_F(StorageCommands, TextThatIsNotUtf8IsAnErrorAndStaysInPlace) {
@@ -221,15 +327,7 @@ TEST_F(StorageCommands, DamagedEnvelopesFailWithTheirOwnText) {
 }
 
 TEST_F(StorageCommands, UnsealedBytesThatAreNotJsonAreReported) {
-  auto sealed = storage::user_sealer(ctx.config_dir)->seal(std::vector<std::uint8_t>{'{', 'x'});
-  ASSERT_TRUE(sealed.has_value()) << sealed.error();
-  std::string hex;
-  for (auto b : *sealed) {
-    char d[3];
-    std::snprintf(d, sizeof d, "%02x", b);
-    hex += d;
-  }
-  put(file("pos-session.json"), json{{"format", "dpapi-v1"}, {"value", hex}}.dump());
+  put(file("pos-session.json"), sealed_envelope("{x"));
   auto r = call("pos_session_read");
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(starts_with(r.error(), kFail + "invalid decrypted POS session: ")) << r.error();
@@ -242,7 +340,7 @@ TEST_F(StorageCommands, SessionCopiedToAnotherUserDoesNotOpen) {
   test::TempDir other_home;
   CommandContext other{.data_dir = other_home / "share/app.verbix.pos",
                        .config_dir = other_home / "config/app.verbix.pos",
-                       .state = &state};
+                       .state = state};
   put(other.data_dir / "pos-session.json", slurp(file("pos-session.json")));
   // The other user has a key of their own already.
   ASSERT_TRUE(table.invoke("offline_data_write", {{"value", 1}}, other).has_value());
@@ -285,12 +383,20 @@ TEST_F(StorageCommands, UnknownDataFolderFailsEveryCommand) {
 TEST_F(StorageCommands, FileSystemFailuresCarryTheSystemTextAndKeepOldContent) {
   ASSERT_TRUE(call("offline_data_write", {{"value", {{"v", 1}}}}).has_value());
 
-  // The temporary name is taken by a folder: the write fails, the old text stays.
-  fs::create_directories(file("offline-data.json.tmp"));
+  // The lock's name is taken by a folder: the write fails, the old text stays.
+  fs::remove(file("offline-data.json.lock"));
+  fs::create_directories(file("offline-data.json.lock"));
   auto r = call("offline_data_write", {{"value", {{"v", 2}}}});
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), kFail + std::error_code(EISDIR, std::system_category()).message());
+  fs::remove(file("offline-data.json.lock"));
   EXPECT_EQ(call("offline_data_read").value(), (json{{"v", 1}}));
+
+  // A leftover that cannot be removed does not stand in the way: every write
+  // has a temporary file of its own.
+  fs::create_directories(file("offline-data.json.tmp"));
+  ASSERT_TRUE(call("offline_data_write", {{"value", {{"v", 3}}}}).has_value());
+  EXPECT_EQ(call("offline_data_read").value(), (json{{"v", 3}}));
   fs::remove(file("offline-data.json.tmp"));
 
   // The document name is a folder: reading fails with the system's text.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,5 +20,11 @@ struct ProcessResult {
 ProcessResult run_process(const std::vector<std::string>& argv,
                           const std::vector<std::string>& env = {},
                           std::chrono::milliseconds limit = std::chrono::seconds(30));
+
+// Runs `body` in a forked copy of the test process and waits for it: the value
+// it returns as the exit code, or 128 + the number of the signal that ended
+// it. The child leaves with _exit, so nothing of the test runs twice; keep
+// what it does single-threaded.
+int run_forked(const std::function<int()>& body);
 
 }  // namespace verbix::test

@@ -15,7 +15,7 @@ struct CommandHarness {
   ManagedState state;
   CommandContext ctx{.data_dir = home / "share/app.verbix.pos",
                      .config_dir = home / "config/app.verbix.pos",
-                     .state = &state};
+                     .state = state};
 
   CommandResult call(std::string_view name, const json& args = json::object()) {
     return table.invoke(name, args, ctx);

@@ -166,15 +166,15 @@ void HttpServer::handle(int c) {
   }
   HttpResponse res = handler_(req);
   std::string out = "HTTP/1.1 " + std::to_string(res.status) + " " + res.reason + "\r\n";
-  bool has_length = false;
+  bool framed = false;  // the handler gave a length or a transfer encoding
   for (const auto& [k, v] : res.headers) {
     out += k + ": " + v + "\r\n";
     std::string lower = k;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char ch) { return std::tolower(ch); });
-    if (lower == "content-length") has_length = true;
+    if (lower == "content-length" || lower == "transfer-encoding") framed = true;
   }
-  if (!has_length) out += "Content-Length: " + std::to_string(res.body.size()) + "\r\n";
+  if (!framed) out += "Content-Length: " + std::to_string(res.body.size()) + "\r\n";
   out += "Connection: close\r\n\r\n";
   if (!write_all(c, out.data(), out.size())) return;
   std::size_t step = res.chunk == 0 ? res.body.size() : res.chunk;

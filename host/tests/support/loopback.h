@@ -47,6 +47,8 @@ struct HttpRequest {
 struct HttpResponse {
   int status = 200;
   std::string reason = "OK";
+  // Content-Length is added unless a length or a Transfer-Encoding is given
+  // (then the body is sent as it stands, framing included).
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   // Body written in pieces of this size with a flush between (0 = at once).

@@ -140,7 +140,7 @@ struct SupportCommands : ::testing::Test {
   ScopedEnv env;
   CommandTable table;
   ManagedState state;
-  CommandContext ctx{.state = &state};
+  CommandContext ctx{.state = state};
   fs::path marker = tmp / "marker.txt";
 
   void SetUp() override {

@@ -1,6 +1,7 @@
 #include "core/update/minisign.h"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include "update/minisign_keys.h"
 
@@ -49,23 +50,38 @@ TEST_F(Minisign, PublicKeyReadsFromEveryForm) {
     EXPECT_EQ(parse_public_key(bad).error(), "invalid update public key") << bad;
 }
 
-TEST_F(Minisign, BothAlgorithmsVerifyAndAnyChangeIsRefused) {
+TEST_F(Minisign, SignatureVerifiesAndAnyChangeIsRefused) {
   auto key = parse_public_key(keys->public_base64()).value();
-  for (bool legacy : {false, true}) {
-    SCOPED_TRACE(legacy ? "legacy" : "prehashed");
-    std::string sig = keys->sign(data, legacy);
-    auto ok = verify_minisign(key, sig, bytes(data));
-    EXPECT_TRUE(ok.has_value()) << ok.error();
+  const std::string label = "verbix-pos 1.2.0 linux-x86_64";
+  std::string sig = keys->sign(data, label);
+  auto ok = verify_minisign(key, sig, bytes(data));
+  ASSERT_TRUE(ok.has_value()) << ok.error();
+  EXPECT_EQ(*ok, label);
+  EXPECT_EQ(signed_comment(key, sig), label);
 
-    std::string tampered = data;
-    tampered[100] ^= 1;
-    EXPECT_EQ(verify_minisign(key, sig, bytes(tampered)).error(), "signature verification failed");
-    EXPECT_EQ(verify_minisign(key, sig, bytes(data + "!")).error(),
-              "signature verification failed");
-    EXPECT_EQ(
-        verify_minisign(key, with_line(sig, 2, "trusted comment: forged"), bytes(data)).error(),
-        "trusted comment verification failed");
-  }
+  std::string tampered = data;
+  tampered[100] ^= 1;
+  EXPECT_EQ(verify_minisign(key, sig, bytes(tampered)).error(), "signature verification failed");
+  EXPECT_EQ(verify_minisign(key, sig, bytes(data + "!")).error(), "signature verification failed");
+  std::string forged = with_line(sig, 2, "trusted comment: verbix-pos 9.0.0 linux-x86_64");
+  EXPECT_EQ(verify_minisign(key, forged, bytes(data)).error(),
+            "trusted comment verification failed");
+  EXPECT_EQ(signed_comment(key, forged).error(), "trusted comment verification failed");
+}
+
+// The algorithm bytes are not covered by any signature: a pre-hashed signature
+// relabelled as legacy verifies over the 64-byte digest of the signed file.
+TEST_F(Minisign, LegacyAndRelabelledSignaturesAreRefused) {
+  auto key = parse_public_key(keys->public_base64()).value();
+  std::string digest(crypto_generichash_BYTES_MAX, '\0');
+  crypto_generichash(reinterpret_cast<unsigned char*>(digest.data()), digest.size(),
+                     reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr, 0);
+  std::string relabelled = test::MinisignKeys::relabel_as_legacy(keys->sign(data));
+  EXPECT_EQ(verify_minisign(key, relabelled, bytes(digest)).error(), kLegacyRefused);
+  EXPECT_EQ(signed_comment(key, relabelled).error(), kLegacyRefused);
+
+  std::string legacy = keys->sign(data, {}, true);
+  EXPECT_EQ(verify_minisign(key, legacy, bytes(data)).error(), kLegacyRefused);
 }
 
 TEST_F(Minisign, SignatureFromAnotherKeyOrMalformedTextIsRefused) {

@@ -47,13 +47,14 @@ TEST(UpdateAddresses, OnlyHttpAndSameOriginCarriesTheToken) {
 }
 
 TEST(UpdateAddresses, TemplateValuesAreEncoded) {
+  curl::Client http;
   auto client = UpdateClient::create(
       UpdateConfig{.manifest_url_template =
                        "http://127.0.0.1:1/m?t={{target}}&a={{arch}}&v={{current_version}}",
                    .current_version = "1.1.57&x=1",
                    .target = "linux",
                    .arch = "x86 64"},
-      "tok");
+      "tok", http);
   ASSERT_TRUE(client.has_value()) << client.error();
   EXPECT_EQ(client->manifest_url(), "http://127.0.0.1:1/m?t=linux&a=x86%2064&v=1.1.57%26x%3D1");
 }

@@ -1,6 +1,7 @@
 #include "core/update/manager.h"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 #include <sys/stat.h>
 
 #include <condition_variable>
@@ -8,13 +9,17 @@
 #include <sstream>
 #include <thread>
 
+#include "common/text.h"
 #include "core/storage/document_store.h"
 #include "core/storage/session_store.h"
 #include "core/update/commands.h"
+#include "core/update/minisign.h"
+#include "core/update/platform.h"
 #include "support/fake_shell.h"
 #include "support/files.h"
 #include "support/loopback.h"
 #include "support/temp_dir.h"
+#include "update/elf_program.h"
 #include "update/minisign_keys.h"
 #include "update/paced_server.h"
 
@@ -31,6 +36,19 @@ using test::HttpResponse;
 constexpr const char* kManifestPath = "/api/pos/update/manifest";
 constexpr const char* kDownloadPath = "/api/pos/update/download/verbix-pos-1.1.58";
 const std::string kFound(message::kFound), kNone(message::kNone), kBusy(message::kBusy);
+const std::string kLabel = "verbix-pos 1.1.58 linux-x86_64";  // what operators sign 1.1.58 with
+const std::string kProgram = test::elf_program("new program");
+
+// What the backend offers: `served` as the installer, a signature over
+// `signed_bytes` carrying `label` as its trusted comment.
+struct Offer {
+  std::string served;
+  std::string signed_bytes;
+  std::string url = {};  // empty: the backend's own download address
+  std::string version = "1.1.58";
+  std::string label = kLabel;
+  json size = nullptr;  // the manifest's "size", left out when null
+};
 
 struct UpdateFlow : ::testing::Test {
   static inline test::MinisignKeys* keys = nullptr;
@@ -41,7 +59,7 @@ struct UpdateFlow : ::testing::Test {
   fs::path data = tmp / "data", config = tmp / "config", exe = tmp / "bin" / "verbix-pos";
   test::FakeShell shell;
   ManagedState state;
-  CommandContext ctx{.data_dir = data, .config_dir = config, .state = &state, .shell = &shell};
+  CommandContext ctx{.data_dir = data, .config_dir = config, .state = state, .shell = &shell};
   CommandTable table;
 
   // What the backend answers; changed by the tests.
@@ -53,7 +71,7 @@ struct UpdateFlow : ::testing::Test {
 
   void SetUp() override {
     register_commands(table);
-    state.emplace(std::make_shared<UpdateManager>(config_for(
+    state.install(std::make_shared<UpdateManager>(config_for(
         server.url(std::string(kManifestPath) +
                    "?target={{target}}&arch={{arch}}&currentVersion={{current_version}}"))));
     put(exe, "old program");
@@ -90,17 +108,24 @@ struct UpdateFlow : ::testing::Test {
     ASSERT_TRUE(storage::write_session(file, *storage::user_sealer(config), session).has_value());
   }
 
-  // The backend offers 1.1.58 with `served` as the installer and a signature
-  // made over `signed_bytes`.
-  void offer(const std::string& served, const std::string& signed_bytes, bool legacy = false,
-             const std::string& url = {}) {
-    json m = {{"version", "1.1.58"},
-              {"url", url.empty() ? server.url(kDownloadPath) : url},
-              {"signature", keys->sign(signed_bytes, legacy)},
+  void offer(const Offer& o) { offer_signed(o, keys->sign(o.signed_bytes, o.label)); }
+  void offer_signed(const Offer& o, const std::string& signature) {
+    json m = {{"version", o.version},
+              {"url", o.url.empty() ? server.url(kDownloadPath) : o.url},
+              {"signature", signature},
               {"notes", "Букеты"}};
+    if (!o.size.is_null()) m["size"] = o.size;
     std::lock_guard lock(backend_mutex);
     manifest_answer = HttpResponse{.body = m.dump()};
-    download_answer = HttpResponse{.body = served};
+    download_answer = HttpResponse{.body = o.served};
+  }
+  void offer_program() { offer({kProgram, kProgram}); }
+
+  // Nothing of the offer reached the program file, and no "verified" was shown.
+  void expect_untouched() {
+    EXPECT_EQ(slurp(exe), "old program");
+    for (const auto& e : events()) EXPECT_NE(e["message"], message::kVerified);
+    EXPECT_FALSE(pre_update_copies_exist());
   }
 
   json call(std::string_view name) { return table.invoke(name, json::object(), ctx).value(); }
@@ -136,11 +161,11 @@ TEST_F(UpdateFlow, StartsIdleAndRegistersCommandsInOrder) {
   EXPECT_EQ(call("app_update_get_status"), (json{{"state", "idle"}, {"currentVersion", "1.1.57"}}));
   ASSERT_EQ(table.commands().size(), 3u);
   EXPECT_EQ(table.commands()[0].name, "app_update_get_status");
-  EXPECT_FALSE(table.commands()[0].async);
+  EXPECT_FALSE(table.commands()[0].async());
   EXPECT_EQ(table.commands()[1].name, "app_update_check");
-  EXPECT_TRUE(table.commands()[1].async);
+  EXPECT_TRUE(table.commands()[1].async());
   EXPECT_EQ(table.commands()[2].name, "app_update_install");
-  EXPECT_TRUE(table.commands()[2].async);
+  EXPECT_TRUE(table.commands()[2].async());
   EXPECT_TRUE(events().empty());
 }
 
@@ -167,7 +192,7 @@ TEST_F(UpdateFlow, NoUsableSessionIsAnErrorWithoutAnyRequest) {
 
 TEST_F(UpdateFlow, CheckSendsTokenAndPlatformAndReportsTheOffer) {
   sign_in({{"token", "  tok-1 "}, {"session", {{"cashier", "Анна"}}}});
-  offer("new program", "new program");
+  offer_program();
   json s = call("app_update_check");
   ASSERT_TRUE(s["checkedAt"].is_string());
   EXPECT_FALSE(s["checkedAt"].get<std::string>().empty());
@@ -203,7 +228,7 @@ TEST_F(UpdateFlow, NothingNewerLeavesIdleAndClearsTheOffer) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    offer("new program", "new program");
+    offer_program();
     ASSERT_EQ(call("app_update_check")["state"], "available");
     {
       std::lock_guard lock(backend_mutex);
@@ -269,52 +294,47 @@ TEST_F(UpdateFlow, UnreachableServerAndBadAddressAreErrors) {
 }
 
 TEST_F(UpdateFlow, SignedUpdateSecuresDataAndReplacesTheProgram) {
-  for (bool legacy : {false, true}) {
-    SCOPED_TRACE(legacy ? "legacy signature" : "pre-hashed signature");
-    sign_in({{"token", "tok"}});
-    ASSERT_TRUE(storage::write_document(data / "offline-data.json", json{{"queue", {1, 2}}}));
-    const std::string program = "#!/bin/sh\necho new " + std::string(legacy ? "l" : "p") + "\n";
-    offer(program, program, legacy);
-    shell.events.clear();
+  sign_in({{"token", "tok"}});
+  ASSERT_TRUE(storage::write_document(data / "offline-data.json", json{{"queue", {1, 2}}}));
+  offer({.served = kProgram, .signed_bytes = kProgram, .size = kProgram.size()});
 
-    json s = call("app_update_install");
-    EXPECT_EQ(s, (json{{"state", "ready"},
-                       {"currentVersion", "1.1.57"},
-                       {"updateVersion", "1.1.58"},
-                       {"downloadPercent", 100},
-                       {"message", message::kInstalled}}));
-    EXPECT_EQ(slurp(exe), program);
-    struct stat st {};
-    ASSERT_EQ(::stat(exe.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0755u);
-    EXPECT_EQ(std::distance(fs::directory_iterator(exe.parent_path()), fs::directory_iterator()), 1)
-        << "temporary file left beside the program";
+  json s = call("app_update_install");
+  EXPECT_EQ(s, (json{{"state", "ready"},
+                     {"currentVersion", "1.1.57"},
+                     {"updateVersion", "1.1.58"},
+                     {"downloadPercent", 100},
+                     {"message", message::kInstalled}}));
+  EXPECT_EQ(slurp(exe), kProgram);
+  struct stat st {};
+  ASSERT_EQ(::stat(exe.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(exe.parent_path()), fs::directory_iterator()), 1)
+      << "temporary file left beside the program";
 
-    for (const char* name : {"offline-data.json", "pos-session.json"}) {
-      fs::path copy = data / (std::string(name) + ".pre-update");
-      ASSERT_TRUE(fs::exists(copy)) << name;
-      EXPECT_EQ(slurp(copy), slurp(data / name)) << name;
-    }
-    auto states = event_states();
-    ASSERT_GE(states.size(), 4u);
-    EXPECT_EQ(states.front(), "downloading");
-    EXPECT_EQ(std::vector<std::string>(states.end() - 3, states.end()),
-              (std::vector<std::string>{"ready", "installing", "ready"}));
-    EXPECT_EQ(events()[states.size() - 3]["message"], message::kVerified);
-    EXPECT_EQ(events()[states.size() - 2]["message"], message::kInstalling);
-    EXPECT_FALSE(events().front().contains("checkedAt"));
-
-    auto downloads = requests_to(kDownloadPath);
-    ASSERT_FALSE(downloads.empty());
-    EXPECT_EQ(downloads.back().headers["authorization"], "Bearer tok");
-    EXPECT_EQ(downloads.back().headers["accept"], "application/octet-stream");
+  for (const char* name : {"offline-data.json", "pos-session.json"}) {
+    fs::path copy = data / (std::string(name) + ".pre-update");
+    ASSERT_TRUE(fs::exists(copy)) << name;
+    EXPECT_EQ(slurp(copy), slurp(data / name)) << name;
   }
+  auto states = event_states();
+  ASSERT_GE(states.size(), 4u);
+  EXPECT_EQ(states.front(), "downloading");
+  EXPECT_EQ(std::vector<std::string>(states.end() - 3, states.end()),
+            (std::vector<std::string>{"ready", "installing", "ready"}));
+  EXPECT_EQ(events()[states.size() - 3]["message"], message::kVerified);
+  EXPECT_EQ(events()[states.size() - 2]["message"], message::kInstalling);
+  EXPECT_FALSE(events().front().contains("checkedAt"));
+
+  auto downloads = requests_to(kDownloadPath);
+  ASSERT_FALSE(downloads.empty());
+  EXPECT_EQ(downloads.back().headers["authorization"], "Bearer tok");
+  EXPECT_EQ(downloads.back().headers["accept"], "application/octet-stream");
 }
 
 TEST_F(UpdateFlow, TamperedInstallerNeverReachesReady) {
   sign_in({{"token", "tok"}});
   ASSERT_TRUE(storage::write_document(data / "offline-data.json", json{{"queue", {1}}}));
-  offer("new program, changed on the way", "new program");
+  offer({kProgram + ", changed on the way", kProgram});
   json s = call("app_update_install");
   EXPECT_EQ(s["state"], "error");
   EXPECT_EQ(s["message"], "signature verification failed");
@@ -328,7 +348,7 @@ TEST_F(UpdateFlow, TamperedInstallerNeverReachesReady) {
 
 TEST_F(UpdateFlow, FailedDownloadReportsTheStatus) {
   sign_in({{"token", "tok"}});
-  offer("new program", "new program");
+  offer_program();
   {
     std::lock_guard lock(backend_mutex);
     download_answer = HttpResponse{.status = 404, .reason = "Not Found", .body = "{}"};
@@ -343,7 +363,9 @@ TEST_F(UpdateFlow, FailedDownloadReportsTheStatus) {
 
 TEST_F(UpdateFlow, ProgressIsPublishedForEveryChunk) {
   sign_in({{"token", "tok"}});
-  const std::string program(1000, 'p');
+  std::string program = test::elf_program("");
+  ASSERT_LT(program.size(), 1000u);
+  program.resize(1000, 'p');
   auto progress_events = [this] {
     std::size_t n = 0;
     for (const auto& e : events())
@@ -352,7 +374,7 @@ TEST_F(UpdateFlow, ProgressIsPublishedForEveryChunk) {
   };
   test::PacedServer paced(program, 300,
                           [&](std::size_t pieces) { return progress_events() >= pieces; });
-  offer("", program, false, paced.url("/installer"));
+  offer({"", program, paced.url("/installer")});
 
   json s = call("app_update_install");
   EXPECT_EQ(s["state"], "ready") << s.dump();
@@ -369,7 +391,7 @@ TEST_F(UpdateFlow, ProgressIsPublishedForEveryChunk) {
 
 TEST_F(UpdateFlow, UnreadableOfflineDataCancelsBeforeInstalling) {
   sign_in({{"token", "tok"}});
-  offer("new program", "new program");
+  offer_program();
   for (const std::string text : {"", "{\"queue\": ["}) {
     SCOPED_TRACE(text);
     put(data / "offline-data.json", text);
@@ -391,7 +413,7 @@ TEST_F(UpdateFlow, UnreadableOfflineDataCancelsBeforeInstalling) {
 TEST_F(UpdateFlow, MissingDataFilesAreSkippedAndInstallFailureIsReported) {
   // Only the session exists; the program folder does not.
   sign_in({{"token", "tok"}});
-  offer("new program", "new program");
+  offer_program();
   UpdateConfig cfg = config_for(server.url(kManifestPath));
   cfg.executable = tmp / "missing-folder" / "verbix-pos";
   UpdateManager manager(cfg);
@@ -405,7 +427,7 @@ TEST_F(UpdateFlow, MissingDataFilesAreSkippedAndInstallFailureIsReported) {
 
 TEST_F(UpdateFlow, SecondCallWhileBusyAnswersAtOnce) {
   sign_in({{"token", "tok"}});
-  offer("new program", "new program");
+  offer_program();
   std::mutex m;
   std::condition_variable cv;
   bool arrived = false, release = false;
@@ -449,12 +471,223 @@ TEST_F(UpdateFlow, SecondCallWhileBusyAnswersAtOnce) {
 
 TEST_F(UpdateFlow, TokenIsNotSentToAnotherServer) {
   sign_in({{"token", "tok"}});
-  test::HttpServer mirror([](const HttpRequest&) { return HttpResponse{.body = "new program"}; });
-  offer("", "new program", false, mirror.url("/files/verbix-pos"));
+  test::HttpServer mirror([](const HttpRequest&) { return HttpResponse{.body = kProgram}; });
+  offer({"", kProgram, mirror.url("/files/verbix-pos")});
   EXPECT_EQ(call("app_update_install")["state"], "ready");
   ASSERT_EQ(mirror.requests().size(), 1u);
   EXPECT_EQ(mirror.requests()[0].headers.count("authorization"), 0u);
   EXPECT_EQ(requests_to(kManifestPath).at(0).headers["authorization"], "Bearer tok");
+}
+
+TEST_F(UpdateFlow, RedirectedDownloadsKeepTheTokenToItsOrigin) {
+  sign_in({{"token", "tok"}});
+  test::HttpServer mirror([](const HttpRequest&) { return HttpResponse{.body = kProgram}; });
+  offer_program();
+  {
+    std::lock_guard lock(backend_mutex);
+    download_answer = HttpResponse{
+        .status = 302, .reason = "Found", .headers = {{"Location", mirror.url("/files/x")}}};
+  }
+  EXPECT_EQ(call("app_update_install")["state"], "ready");
+  EXPECT_EQ(requests_to(kDownloadPath).at(0).headers["authorization"], "Bearer tok");
+  ASSERT_EQ(mirror.requests().size(), 1u);
+  EXPECT_EQ(mirror.requests()[0].headers.count("authorization"), 0u);
+
+  {
+    std::lock_guard lock(backend_mutex);
+    download_answer = HttpResponse{
+        .status = 302, .reason = "Found", .headers = {{"Location", "file:///etc/passwd"}}};
+  }
+  json s = call("app_update_install");
+  EXPECT_EQ(s["state"], "error");
+  EXPECT_TRUE(s["message"].get<std::string>().starts_with("Download request failed: ")) << s;
+}
+
+// Signature confusion: a valid pre-hashed signature relabelled as legacy
+// verifies over the 64-byte BLAKE2b digest of the signed program, which the
+// server then serves as the "installer".
+TEST_F(UpdateFlow, RelabelledSignatureOverTheDigestIsRefused) {
+  sign_in({{"token", "tok"}});
+  std::string digest(crypto_generichash_BYTES_MAX, '\0');
+  crypto_generichash(reinterpret_cast<unsigned char*>(digest.data()), digest.size(),
+                     reinterpret_cast<const unsigned char*>(kProgram.data()), kProgram.size(),
+                     nullptr, 0);
+  offer_signed({.served = digest},
+               test::MinisignKeys::relabel_as_legacy(keys->sign(kProgram, kLabel)));
+  for (const char* command : {"app_update_check", "app_update_install"}) {
+    json s = call(command);
+    EXPECT_EQ(s["state"], "error") << command;
+    EXPECT_EQ(s["message"], kLegacyRefused) << command;
+  }
+  EXPECT_TRUE(requests_to(kDownloadPath).empty());
+  expect_untouched();
+}
+
+// Whatever the signature covers, only a program this machine runs replaces the till's.
+TEST_F(UpdateFlow, InstallerMustBeAProgramForThisMachine) {
+  sign_in({{"token", "tok"}});
+  const unsigned other_machine = platform::kElfMachine == EM_X86_64 ? EM_AARCH64 : EM_X86_64;
+  struct Case {
+    const char* what;
+    std::string installer;
+    std::string problem;
+  };
+  const std::vector<Case> cases = {
+      {"a script", "#!/bin/sh\necho new\n", "файл не является программой (нет заголовка ELF)"},
+      {"a digest-sized blob", std::string(64, '\x7f'),
+       "файл не является программой (нет заголовка ELF)"},
+      {"another machine's build",
+       test::elf_program("new", [&](test::ElfHeader& h) { h.e_machine = other_machine; }),
+       "программа для другой архитектуры, нужна " + std::string(platform::kArch)},
+      {"an object file", test::elf_program("new", [](test::ElfHeader& h) { h.e_type = ET_REL; }),
+       "это не исполняемый файл"},
+      {"program headers past the end",
+       test::elf_program("new", [](test::ElfHeader& h) { h.e_phnum = 0xffff; }),
+       "повреждённый заголовок ELF"},
+      {"a cut header", kProgram.substr(0, 40), "файл короче заголовка ELF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    offer({c.installer, c.installer});
+    json s = call("app_update_install");
+    EXPECT_EQ(s["state"], "error");
+    EXPECT_EQ(s["message"], message::refused(c.problem));
+    expect_untouched();
+  }
+}
+
+// Rollback: the signed label binds the installer to a version and a platform,
+// so a genuinely signed old build cannot be offered as a newer one.
+TEST_F(UpdateFlow, OffersThatTheSignedLabelDoesNotBackAreRefusedBeforeDownload) {
+  sign_in({{"token", "tok"}});
+  struct Case {
+    std::string version;
+    std::string label;  // empty: minisign's own trusted comment
+    std::string problem;
+  };
+  const std::vector<Case> cases = {
+      {"99.0", "verbix-pos 1.1.50 linux-x86_64",
+       "подписанная версия 1.1.50 не новее установленной 1.1.57"},
+      {"1.1.58", "verbix-pos 1.1.57 linux-x86_64",
+       "подписанная версия 1.1.57 не новее установленной 1.1.57"},
+      {"1.1.58", "verbix-pos 1.1.60 linux-x86_64", "подписана версия 1.1.60, а предложена 1.1.58"},
+      {"1.1.58", "verbix-pos 1.1.58 linux-aarch64",
+       "подписана сборка для linux-aarch64, а эта касса linux-x86_64"},
+      {"1.1.58", "",
+       "подпись не называет версию и платформу (нужна строка «verbix-pos <версия> linux-x86_64»)"},
+      {"1.1.58", "other-app 1.1.58 linux-x86_64",
+       "подпись не называет версию и платформу (нужна строка «verbix-pos <версия> linux-x86_64»)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    offer({.served = kProgram, .signed_bytes = kProgram, .version = c.version, .label = c.label});
+    for (const char* command : {"app_update_check", "app_update_install"}) {
+      json s = call(command);
+      EXPECT_EQ(s["state"], "error") << command;
+      EXPECT_EQ(s["message"], message::refused(c.problem)) << command;
+    }
+  }
+  EXPECT_TRUE(requests_to(kDownloadPath).empty());
+  expect_untouched();
+
+  // The same version written another way is the same version.
+  offer(
+      {.served = kProgram, .signed_bytes = kProgram, .label = "verbix-pos 1.1.58.0 linux-x86_64"});
+  EXPECT_EQ(call("app_update_install")["state"], "ready");
+}
+
+// A server that drips its answer (2 bytes a second) is cut off when the
+// whole request has taken its time limit.
+TEST_F(UpdateFlow, DrippingServersAreCutOffByTheTimeLimit) {
+  sign_in({{"token", "tok"}});
+  auto dripping = [](std::string body) {
+    auto start = std::chrono::steady_clock::now();
+    return std::make_unique<test::PacedServer>(std::move(body), 1, [start](std::size_t n) {
+      return std::chrono::steady_clock::now() - start >= n * std::chrono::milliseconds(500);
+    });
+  };
+
+  auto slow_manifest = dripping(json{{"version", "1.1.58"}}.dump());
+  UpdateConfig manifest_cfg = config_for(slow_manifest->url("/api/pos/update/manifest"));
+  manifest_cfg.manifest_time_limit = std::chrono::milliseconds(300);
+  AppUpdateStatus checked = UpdateManager(manifest_cfg).check(ctx);
+  EXPECT_EQ(checked.state, "error");
+  EXPECT_EQ(checked.message, message::manifest_not_received("сервер не передал его за 300 мс"));
+
+  auto slow_installer = dripping(kProgram);
+  offer({"", kProgram, slow_installer->url("/installer")});
+  UpdateConfig download_cfg = config_for(server.url(kManifestPath));
+  download_cfg.download_time_limit = std::chrono::milliseconds(300);
+  AppUpdateStatus installed = UpdateManager(download_cfg).install(ctx);
+  EXPECT_EQ(installed.state, "error");
+  EXPECT_EQ(installed.message, message::not_downloaded("сервер не передал его за 300 мс"));
+  expect_untouched();
+}
+
+// The installer is capped in size: by the manifest's "size" when it names
+// one, otherwise by the configured limit, announced or streamed.
+TEST_F(UpdateFlow, OversizedDownloadsAreCutOff) {
+  sign_in({{"token", "tok"}});
+  auto chunked = [](const std::string& body) {
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%zx", body.size());
+    return std::string(hex) + "\r\n" + body + "\r\n0\r\n\r\n";
+  };
+  const std::string kBig = kProgram + std::string(4096, 'x');
+  const std::uint64_t cap = kProgram.size() + 1000;
+  struct Case {
+    const char* what;
+    Offer offer;
+    HttpResponse download;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"announced beyond the cap",
+       {kBig, kBig},
+       {.body = kBig},
+       message::not_downloaded("ответ больше " + byte_size_text(cap))},
+      {"streamed beyond the cap",
+       {kBig, kBig},
+       {.headers = {{"Transfer-Encoding", "chunked"}}, .body = chunked(kBig)},
+       message::not_downloaded("ответ больше " + byte_size_text(cap))},
+      {"beyond the manifest's size",
+       {.served = kProgram, .signed_bytes = kProgram, .size = kProgram.size() - 1},
+       {.body = kProgram},
+       message::not_downloaded("ответ больше " + byte_size_text(kProgram.size() - 1))},
+      {"short of the manifest's size",
+       {.served = kProgram, .signed_bytes = kProgram, .size = kProgram.size() + 1},
+       {.body = kProgram},
+       message::not_downloaded("получено " + std::to_string(kProgram.size()) + " Б вместо " +
+                               std::to_string(kProgram.size() + 1) + " Б, названных сервером")},
+  };
+  UpdateConfig cfg = config_for(server.url(kManifestPath));
+  cfg.max_installer_bytes = cap;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    offer(c.offer);
+    {
+      std::lock_guard lock(backend_mutex);
+      download_answer = c.download;
+    }
+    AppUpdateStatus s = UpdateManager(cfg).install(ctx);
+    EXPECT_EQ(s.state, "error");
+    EXPECT_EQ(s.message, c.message);
+    expect_untouched();
+  }
+
+  // A manifest is small; a size the till could never accept is a broken manifest.
+  for (const json& size : {json(0), json(-1), json(1.5), json("100"), json(cap + 1)}) {
+    offer({.served = kProgram, .signed_bytes = kProgram, .size = size});
+    AppUpdateStatus s = UpdateManager(cfg).check(ctx);
+    EXPECT_EQ(s.state, "error") << size;
+    EXPECT_EQ(s.message, "invalid update manifest: bad size") << size;
+  }
+  {
+    std::lock_guard lock(backend_mutex);
+    manifest_answer = HttpResponse{.body = std::string((1 << 20) + 1, ' ')};
+  }
+  EXPECT_EQ(UpdateManager(cfg).check(ctx).message,
+            message::manifest_not_received("ответ больше 1 МиБ"));
 }
 
 }  // namespace

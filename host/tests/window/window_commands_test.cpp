@@ -13,7 +13,7 @@ struct WindowCommands : ::testing::Test {
   ManagedState state;
   FakeShell shell;
   std::shared_ptr<test::FakeWindow> main = shell.add_window("main");
-  CommandContext ctx{.state = &state, .shell = &shell, .caller = "main"};
+  CommandContext ctx{.state = state, .shell = &shell, .caller = "main"};
 
   void SetUp() override { window::register_commands(table); }
   json call(std::string_view name, const json& args = json::object()) {

@@ -5,12 +5,6 @@
 namespace verbix::api_bridge {
 namespace {
 
-ApiClient& client(CommandContext& ctx) {
-  if (ctx.state != nullptr) return ctx.state->get<ApiClient>();
-  static ApiClient fallback;
-  return fallback;
-}
-
 // The page's header object as name/value pairs in its order; a value that is
 // not a string fails the call with the reader's message.
 std::expected<HeaderList, std::string> read_headers(const ArgReader& input) {
@@ -35,14 +29,16 @@ CommandResult api_request(const ArgReader& args, CommandContext& ctx) {
 
   VERBIX_TRY(Url url, admit_url(url_text));
   VERBIX_TRY(std::string method, admit_method(method_text));
-  ApiRequest request{std::move(url), std::move(method), filter_request_headers(headers),
-                     std::move(body)};
+  ApiRequest request{.method = std::move(method),
+                     .url = url.request_url(),
+                     .headers = filter_request_headers(headers),
+                     .body = std::move(body)};
   if (request.method == "GET") request.body.reset();
-  return client(ctx).send(request);
+  return ctx.state.get<ApiClient>().send(request);
 }
 
 void register_commands(CommandTable& table) {
-  table.add({"api_request", true, api_request});
+  table.add({"api_request", Execution::kAsync, api_request});
 }
 
 }  // namespace verbix::api_bridge

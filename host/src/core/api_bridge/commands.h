@@ -6,8 +6,8 @@
 
 namespace verbix::api_bridge {
 
-// Reads `input`, admits it and sends it with the process-wide ApiClient (the
-// one in ctx.state, created on first use).
+// Reads `input`, admits it and sends it with the ApiClient installed in the
+// managed state.
 CommandResult api_request(const ArgReader& args, CommandContext& ctx);
 
 void register_commands(CommandTable& table);

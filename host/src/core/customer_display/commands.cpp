@@ -101,7 +101,7 @@ CommandResult close(const ArgReader&, CommandContext& ctx) {
 
 CommandResult publish(const ArgReader& args, CommandContext& ctx) {
   VERBIX_TRY(json snapshot, args.required_any("snapshot"));
-  if (auto stored = ctx.state->get<CustomerDisplayState>().publish(snapshot); !stored)
+  if (auto stored = ctx.state.get<CustomerDisplayState>().publish(snapshot); !stored)
     return std::unexpected(stored.error());
   if (ctx.shell != nullptr && ctx.shell->find_window(kWindowLabel))
     ctx.emit_to(kWindowLabel, kStateEvent, snapshot);
@@ -109,18 +109,18 @@ CommandResult publish(const ArgReader& args, CommandContext& ctx) {
 }
 
 CommandResult get_state(const ArgReader&, CommandContext& ctx) {
-  return ctx.state->get<CustomerDisplayState>().snapshot();
+  return ctx.state.get<CustomerDisplayState>().snapshot();
 }
 
 }  // namespace
 
 void register_commands(CommandTable& table) {
-  table.add({"customer_display_monitors", false, monitors});
-  table.add({"customer_display_status", false, status});
-  table.add({"customer_display_open", false, open});
-  table.add({"customer_display_close", false, close});
-  table.add({"customer_display_publish", false, publish});
-  table.add({"customer_display_get_state", false, get_state});
+  table.add({"customer_display_monitors", Execution::kInOrder, monitors});
+  table.add({"customer_display_status", Execution::kInOrder, status});
+  table.add({"customer_display_open", Execution::kInOrder, open});
+  table.add({"customer_display_close", Execution::kInOrder, close});
+  table.add({"customer_display_publish", Execution::kInOrder, publish});
+  table.add({"customer_display_get_state", Execution::kInOrder, get_state});
 }
 
 }  // namespace verbix::customer_display

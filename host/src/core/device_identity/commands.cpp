@@ -15,7 +15,7 @@ CommandResult device_identity_get(const ArgReader&, CommandContext& ctx) {
 }  // namespace
 
 void register_commands(CommandTable& table) {
-  table.add({"device_identity_get", false, device_identity_get});
+  table.add({"device_identity_get", Execution::kInOrder, device_identity_get});
 }
 
 }  // namespace verbix::device_identity

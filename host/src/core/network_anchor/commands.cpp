@@ -27,8 +27,8 @@ CommandResult network_anchor_sign(const ArgReader& args, CommandContext& ctx) {
 }  // namespace
 
 void register_commands(CommandTable& table) {
-  table.add({"network_anchor_identity", false, network_anchor_identity});
-  table.add({"network_anchor_sign", false, network_anchor_sign});
+  table.add({"network_anchor_identity", Execution::kInOrder, network_anchor_identity});
+  table.add({"network_anchor_sign", Execution::kInOrder, network_anchor_sign});
 }
 
 }  // namespace verbix::network_anchor

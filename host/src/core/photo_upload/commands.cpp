@@ -10,7 +10,7 @@ namespace verbix::photo_upload {
 namespace {
 
 CommandResult start(const ArgReader&, CommandContext& ctx) {
-  auto& uploads = ctx.state->get<PhotoUploadState>();
+  auto& uploads = ctx.state.get<PhotoUploadState>();
   VERBIX_TRY(std::string host, advertised_host(uploads.options().lan_probe_address));
   VERBIX_TRY(std::uint16_t port, uploads.ensure_server());
   std::string id = new_session_id();
@@ -27,7 +27,7 @@ CommandResult consume(const ArgReader& args, CommandContext& ctx) {
   VERBIX_TRY(std::string session_id, args.required<std::string>("sessionId"));
   std::optional<std::vector<std::string>> images;
   try {
-    images = ctx.state->get<PhotoUploadState>().sessions().consume(trim(session_id));
+    images = ctx.state.get<PhotoUploadState>().sessions().consume(trim(session_id));
   } catch (const std::exception&) {
     return std::unexpected(std::string(kStoreUnavailableError));
   }
@@ -38,8 +38,8 @@ CommandResult consume(const ArgReader& args, CommandContext& ctx) {
 }  // namespace
 
 void register_commands(CommandTable& table) {
-  table.add({"photo_upload_start", false, start});
-  table.add({"photo_upload_consume", false, consume});
+  table.add({"photo_upload_start", Execution::kInOrder, start});
+  table.add({"photo_upload_consume", Execution::kInOrder, consume});
 }
 
 }  // namespace verbix::photo_upload

@@ -10,7 +10,7 @@ std::expected<std::uint16_t, std::string> PhotoUploadState::ensure_server() {
   try {
     std::lock_guard lock(server_mutex_);
     if (!server_) {
-      auto started = UploadServer::start(sessions_, options_.read_timeout);
+      auto started = UploadServer::start(sessions_, options_.limits);
       if (!started) return std::unexpected(started.error());
       server_ = std::move(*started);
     }

@@ -21,7 +21,7 @@ inline constexpr std::string_view kStoreUnavailableError = "хранилище �
 struct PhotoUploadOptions {
   SessionStore::Clock clock = [] { return std::chrono::steady_clock::now(); };
   std::string lan_probe_address = std::string(kDefaultProbeAddress);
-  std::chrono::milliseconds read_timeout = kReadTimeout;
+  ServerLimits limits = {};
 };
 
 class PhotoUploadState {

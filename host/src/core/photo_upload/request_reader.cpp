@@ -135,7 +135,13 @@ RequestReader::State RequestReader::take_head(std::size_t head_end) {
   request_.body.assign(rest.substr(0, length));
   received_.clear();
   received_.shrink_to_fit();
-  state_ = request_.body.size() == length ? State::kDone : State::kBody;
+  state_ = State::kHeadRead;
+  return state_;
+}
+
+RequestReader::State RequestReader::read_body() {
+  if (state_ == State::kHeadRead)
+    state_ = request_.body.size() == content_length_ ? State::kDone : State::kBody;
   return state_;
 }
 
@@ -146,7 +152,7 @@ RequestReader::State RequestReader::end_of_stream() {
 }
 
 RequestReader::State RequestReader::read_failed(std::string message) {
-  if (state_ == State::kHead || state_ == State::kBody) return fail(400, std::move(message));
+  if (reading()) return fail(400, std::move(message));
   return state_;
 }
 

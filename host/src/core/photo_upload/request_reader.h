@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace verbix::photo_upload {
 
@@ -24,21 +25,30 @@ struct RequestError {
   std::string message;
 };
 
+// Reads the head, then stops: the caller answers from the head alone (an
+// unknown session, say) or asks for the body, so nobody can make the till
+// take in 18 MiB it is going to refuse anyway.
 class RequestReader {
  public:
-  enum class State { kHead, kBody, kDone, kFailed };
+  enum class State { kHead, kHeadRead, kBody, kDone, kFailed };
 
+  // True while the socket should be read.
+  bool reading() const { return state_ == State::kHead || state_ == State::kBody; }
   // How many bytes to ask the socket for next.
   std::size_t next_read_size() const;
-  // One read's bytes. Ignored once done or failed.
+  // One read's bytes. Ignored unless reading.
   State feed(std::string_view bytes);
+  // After the head: go on to the body (done at once when it is already here).
+  State read_body();
   // The peer closed its side before the request was complete.
   State end_of_stream();
   // A read failed (the time-out included); `message` is the system's text.
   State read_failed(std::string message);
 
   State state() const { return state_; }
+  // Method and target from kHeadRead on; the body once done.
   const Request& request() const { return request_; }
+  Request take_request() { return std::move(request_); }
   const RequestError& error() const { return error_; }
 
  private:

@@ -1,87 +1,78 @@
 #include "core/photo_upload/router.h"
 
 #include <exception>
-#include <nlohmann/json.hpp>
-#include <optional>
 
 #include "core/photo_upload/upload_page.h"
+#include "core/photo_upload/upload_payload.h"
 
 namespace verbix::photo_upload {
 namespace {
 
-Response invalid_request() {
-  return text_response(400, "Invalid request");
+Response server_state_unavailable() {
+  return text_response(500, "Server state unavailable");
 }
 
-bool is_image_data_url(const std::string& s) {
-  return s.starts_with("data:image/") && s.find(',') != std::string::npos;
+// The session id of an upload path, or nothing for any other path.
+std::optional<std::string_view> session_id(std::string_view target) {
+  if (!target.starts_with(kUploadPrefix)) return std::nullopt;
+  std::string_view id = target.substr(kUploadPrefix.size());
+  if (id.find('/') != std::string_view::npos) return std::nullopt;
+  return id;
 }
 
 }  // namespace
 
 std::variant<std::vector<std::string>, Response> images_from_body(std::string_view body) {
-  auto payload = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (payload.is_discarded() || !payload.is_object()) return invalid_request();
-
-  std::optional<std::vector<std::string>> candidates;
-  if (auto it = payload.find("imageDataUrls"); it != payload.end() && !it->is_null()) {
-    if (!it->is_array()) return invalid_request();
-    candidates.emplace();
-    for (auto& item : *it) {
-      if (!item.is_string()) return invalid_request();
-      candidates->push_back(std::move(item.get_ref<std::string&>()));
-    }
-  }
-  if (auto it = payload.find("imageDataUrl"); it != payload.end() && !it->is_null()) {
-    if (!it->is_string()) return invalid_request();
-    if (!candidates) candidates.emplace(1, std::move(it->get_ref<std::string&>()));
-  }
-
-  std::vector<std::string> kept;
-  if (candidates) {
-    for (auto& c : *candidates) {
-      if (kept.size() == kMaxImages) break;
-      if (is_image_data_url(c)) kept.push_back(std::move(c));
-    }
-  }
-  if (kept.empty()) return text_response(400, "Invalid image");
-  return kept;
+  auto images = read_upload_payload(body);
+  if (!images) return text_response(400, "Invalid request");
+  if (images->empty()) return text_response(400, "Invalid image");
+  return std::move(*images);
 }
 
-Response respond(const Request& request, SessionStore& sessions) {
-  if (request.method == "OPTIONS") return text_response(204, "");
-  std::string_view target = request.target;
-  if (!target.starts_with(kUploadPrefix)) return text_response(404, "Not found");
-  std::string_view id = target.substr(kUploadPrefix.size());
-  if (id.find('/') != std::string_view::npos) return text_response(404, "Not found");
-
-  bool is_get = request.method == "GET", is_post = request.method == "POST";
-  // The body is read before the store is locked, so a large upload does not
-  // hold up the till's own polling.
-  std::variant<std::vector<std::string>, Response> upload;
-  if (is_post) upload = images_from_body(request.body);
-
+std::optional<Response> answer_head(std::string_view method, std::string_view target,
+                                    SessionStore& sessions) {
+  if (method == "OPTIONS") return text_response(204, "");
+  auto id = session_id(target);
+  if (!id) return text_response(404, "Not found");
   try {
-    Response out;
-    bool live = sessions.with_session(id, [&](std::vector<std::string>& images) {
-      if (is_get) {
-        out = {
-            .status = 200, .content_type = std::string(kHtmlType), .body = render_upload_page(id)};
-      } else if (is_post) {
-        if (auto* kept = std::get_if<std::vector<std::string>>(&upload)) {
-          images = std::move(*kept);  // a later upload replaces an earlier one
-          out = {.status = 200, .content_type = std::string(kJsonType), .body = R"({"ok":true})"};
-        } else {
-          out = std::get<Response>(std::move(upload));
-        }
-      } else {
+    std::optional<Response> out;
+    bool live = sessions.with_session(*id, [&](std::vector<std::string>&) {
+      if (method == "GET") {
+        out = Response{
+            .status = 200, .content_type = std::string(kHtmlType), .body = render_upload_page(*id)};
+      } else if (method != "POST") {
         out = text_response(405, "Method not allowed");
       }
     });
     if (!live) return text_response(404, "Session not found");
     return out;
   } catch (const std::exception&) {
-    return text_response(500, "Server state unavailable");
+    return server_state_unavailable();
+  }
+}
+
+Response respond(const Request& request, SessionStore& sessions) {
+  if (auto early = answer_head(request.method, request.target, sessions)) return std::move(*early);
+
+  // Parsed before the store is locked, so a large upload does not hold up the
+  // till's own polling.
+  auto upload = images_from_body(request.body);
+  std::string_view id = *session_id(request.target);
+  try {
+    Response out;
+    bool live = sessions.with_session(id, [&](std::vector<std::string>& images) {
+      if (auto* kept = std::get_if<std::vector<std::string>>(&upload)) {
+        images = std::move(*kept);  // a later upload replaces an earlier one
+        out = {.status = 200, .content_type = std::string(kJsonType), .body = R"({"ok":true})"};
+      } else {
+        out = std::get<Response>(std::move(upload));
+      }
+    });
+    // Expired while the body was on its way.
+    if (!live) return text_response(404, "Session not found");
+    return out;
+  } catch (const std::exception&) {
+    return server_state_unavailable();
   }
 }
 

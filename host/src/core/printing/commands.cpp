@@ -8,7 +8,7 @@ namespace verbix::printing {
 namespace {
 
 PrintDevices& devices(CommandContext& ctx) {
-  return ctx.state->get<PrintDevices>();
+  return ctx.state.get<PrintDevices>();
 }
 
 json deliver(std::span<const std::uint8_t> bytes, const PrintTarget& target, CommandContext& ctx) {
@@ -75,12 +75,12 @@ CommandResult raster_width(const ArgReader& args, CommandContext&) {
 }  // namespace
 
 void register_commands(CommandTable& table) {
-  table.add({"printers_list", false, printers_list});
-  table.add({"receipt_print_escpos", false, print_escpos});
-  table.add({"receipt_print_text", false, print_text});
-  table.add({"receipt_print_raster", false, print_raster});
-  table.add({"label_print_raster", false, print_label});
-  table.add({"receipt_raster_width", false, raster_width});
+  table.add({"printers_list", Execution::kInOrder, printers_list});
+  table.add({"receipt_print_escpos", Execution::kInOrder, print_escpos});
+  table.add({"receipt_print_text", Execution::kInOrder, print_text});
+  table.add({"receipt_print_raster", Execution::kInOrder, print_raster});
+  table.add({"label_print_raster", Execution::kInOrder, print_label});
+  table.add({"receipt_raster_width", Execution::kInOrder, raster_width});
 }
 
 }  // namespace verbix::printing

@@ -1,12 +1,9 @@
 #include "core/printing/send_to_printer.h"
 
-#include "core/printing/cups_spooler.h"
 #include "core/printing/fallback_transport.h"
 #include "core/printing/network_transport.h"
 
 namespace verbix::printing {
-
-PrintDevices::PrintDevices() : spooler(std::make_shared<CupsSpooler>()) {}
 
 PrintDevices::PrintDevices(std::shared_ptr<Spooler> s, std::chrono::milliseconds timeout)
     : spooler(std::move(s)), network_timeout(timeout) {}

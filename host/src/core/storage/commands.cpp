@@ -16,7 +16,12 @@ json storage_path(const std::filesystem::path& path) {
 // would cost as much as the write.
 std::expected<const json*, std::string> value_arg(const ArgReader& args) {
   if (!args.has("value")) return std::unexpected(args.missing("value"));
-  return &args.value().at("value");
+  const json& value = args.value().at("value");
+  if (too_deep(value))
+    return std::unexpected(args.invalid(
+        "value",
+        "a JSON value nested at most " + std::to_string(kMaxDocumentDepth) + " levels deep"));
+  return &value;
 }
 
 CommandResult offline_data_read(const ArgReader&, CommandContext& ctx) {
@@ -34,7 +39,7 @@ CommandResult offline_data_write(const ArgReader& args, CommandContext& ctx) {
     VERBIX_TRY(auto written,
                write_json_text(file, text,
                                "invalid args for command " + std::string(args.command()) +
-                                   ": the attached document is not valid JSON"));
+                                   ": the attached document is "));
     return storage_path(written);
   }
   VERBIX_TRY(const json* value, value_arg(args));
@@ -64,11 +69,11 @@ CommandResult pos_session_clear(const ArgReader&, CommandContext& ctx) {
 }  // namespace
 
 void register_commands(CommandTable& table) {
-  table.add({"offline_data_read", false, offline_data_read});
-  table.add({"offline_data_write", false, offline_data_write});
-  table.add({"pos_session_read", false, pos_session_read});
-  table.add({"pos_session_write", false, pos_session_write});
-  table.add({"pos_session_clear", false, pos_session_clear});
+  table.add({"offline_data_read", Execution::kInOrder, offline_data_read});
+  table.add({"offline_data_write", Execution::kInOrder, offline_data_write});
+  table.add({"pos_session_read", Execution::kInOrder, pos_session_read});
+  table.add({"pos_session_write", Execution::kInOrder, pos_session_write});
+  table.add({"pos_session_clear", Execution::kInOrder, pos_session_clear});
 }
 
 }  // namespace verbix::storage

@@ -5,6 +5,7 @@
 
 #include "core/storage/file_ops.h"
 #include "core/storage/json_check.h"
+#include "core/storage/json_depth.h"
 #include "core/storage/json_writer.h"
 
 namespace verbix::storage {
@@ -52,11 +53,15 @@ bool blank(std::string_view s) {
   return true;
 }
 
-std::expected<void, std::string> ensure_parent(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  if (ec) return std::unexpected(file_error(ec.message()));
-  return {};
+// Moves a file that cannot be used aside to `<stem>.corrupt` (replacing an
+// older one), so the next read starts clean and the text is still there for
+// whoever wants to look at it; the failure names both.
+std::string set_aside(const std::filesystem::path& path, std::string_view why) {
+  std::filesystem::path aside = path;
+  aside.replace_extension("corrupt");
+  std::rename(path.c_str(), aside.c_str());
+  return file_error(path.filename().string() + ": не удалось разобрать данные (" +
+                    std::string(why) + "). Файл сохранён как " + aside.string());
 }
 
 }  // namespace
@@ -73,8 +78,25 @@ std::expected<std::filesystem::path, std::string> data_file(const std::filesyste
   return data_dir / name;
 }
 
+std::expected<json, std::string> parse_document(std::string_view text) {
+  // Checked before parsing: a tree that deep would break whatever serialises
+  // it next, and the check is quick beside the parse.
+  if (check_json_text(text, kMaxDocumentDepth) == JsonTextCheck::kTooDeep)
+    return std::unexpected(too_deep_text());
+  try {
+    return json::parse(text);
+  } catch (const json::parse_error& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+}
+
 std::expected<json, std::string> read_document(const std::filesystem::path& path) {
-  if (auto r = ensure_parent(path); !r) return std::unexpected(r.error());
+  if (auto r = ensure_private_folder(path.parent_path()); !r)
+    return std::unexpected(file_error(r.error()));
+  // Reading may restore the backup or set the file aside: not while another
+  // process is in the middle of replacing it.
+  auto lock = lock_document(path);
+  if (!lock) return std::unexpected(file_error(lock.error()));
   if (auto r = restore_backup(path); !r) return std::unexpected(file_error(r.error()));
 
   auto text = read_file(path);
@@ -85,17 +107,9 @@ std::expected<json, std::string> read_document(const std::filesystem::path& path
   if (!valid_utf8(*text)) return std::unexpected(file_error("file is not valid UTF-8 text"));
   if (blank(*text)) return json(nullptr);
 
-  try {
-    return json::parse(*text);
-  } catch (const json::parse_error& e) {
-    // Set the damaged text aside once, so the next read starts clean and the
-    // text is still there for whoever wants to look at it.
-    std::filesystem::path aside = path;
-    aside.replace_extension("corrupt");
-    std::rename(path.c_str(), aside.c_str());
-    return std::unexpected(file_error(path.filename().string() + ": не удалось разобрать данные (" +
-                                      e.what() + "). Файл сохранён как " + aside.string()));
-  }
+  auto value = parse_document(*text);
+  if (!value) return std::unexpected(set_aside(path, value.error()));
+  return value;
 }
 
 std::expected<std::filesystem::path, std::string> write_document(const std::filesystem::path& path,
@@ -113,15 +127,23 @@ std::expected<std::filesystem::path, std::string> write_document(const std::file
   return path;
 }
 
-std::expected<std::filesystem::path, std::string> write_json_text(
-    const std::filesystem::path& path, std::string_view text, std::string_view invalid_message) {
-  bool invalid = false;
+std::expected<std::filesystem::path, std::string> write_json_text(const std::filesystem::path& path,
+                                                                  std::string_view text,
+                                                                  std::string_view refusal_prefix) {
+  bool refused = false;
   auto r = replace_file(path, text, [&]() -> std::expected<void, std::string> {
-    if (is_json_text(text)) return {};
-    invalid = true;
-    return std::unexpected(std::string(invalid_message));
+    switch (check_json_text(text, kMaxDocumentDepth)) {
+      case JsonTextCheck::kValid: return {};
+      case JsonTextCheck::kInvalid:
+        refused = true;
+        return std::unexpected(std::string(refusal_prefix) + "not valid JSON");
+      case JsonTextCheck::kTooDeep:
+        refused = true;
+        return std::unexpected(std::string(refusal_prefix) + too_deep_text());
+    }
+    return {};
   });
-  if (!r) return std::unexpected(invalid ? r.error() : file_error(r.error()));
+  if (!r) return std::unexpected(refused ? r.error() : file_error(r.error()));
   return path;
 }
 

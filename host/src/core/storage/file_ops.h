@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/text.h"
+#include "common/unique_fd.h"
 
 namespace verbix::storage {
 
@@ -31,9 +32,17 @@ std::expected<void, std::string> sync_folder(const std::filesystem::path& folder
 std::expected<void, std::string> write_new_file(const std::filesystem::path& path,
                                                 std::string_view bytes, unsigned mode);
 
-// `<path>.bak` and `<path>.tmp`.
+// `<path>.bak`, the old content while it is being replaced, and `<path>.lock`.
 std::filesystem::path backup_path(const std::filesystem::path& path);
-std::filesystem::path temp_path(const std::filesystem::path& path);
+std::filesystem::path lock_path(const std::filesystem::path& path);
+
+// Creates the folder (and missing parents) readable by the user alone (0700),
+// and tightens one that an older version left open to others.
+std::expected<void, std::string> ensure_private_folder(const std::filesystem::path& folder);
+
+// Waits for and holds an exclusive advisory lock (flock on `<path>.lock`) on
+// one document, across threads and processes, until the descriptor closes.
+std::expected<UniqueFd, std::string> lock_document(const std::filesystem::path& path);
 
 // When `path` is missing and `<path>.bak` exists, renames the backup back. An
 // absent backup is not an error.
@@ -44,9 +53,12 @@ std::expected<void, std::string> restore_backup(const std::filesystem::path& pat
 // file stays as it was, and its message is returned as it stands.
 using ContentCheck = std::function<std::expected<void, std::string>()>;
 
-// Replaces `path` with `bytes` by way of `<path>.tmp` (written, synced, closed),
-// `<path>.bak` (the old content while the rename happens) and one rename; the
-// folder is synced at the end. The parent folder is created when missing.
+// Replaces `path` with `bytes` under the document's lock, by way of a
+// temporary file with a fresh name (`<path>.<16 hex digits>.tmp`, mode 0600,
+// written, synced, closed; removed on any failure), `<path>.bak` (the old
+// content while the rename happens) and one rename; the folder is synced at
+// the end. Temporary files of writes that died earlier are removed first. The
+// folder is made private (ensure_private_folder): these are the till's own files.
 std::expected<void, std::string> replace_file(const std::filesystem::path& path,
                                               std::string_view bytes,
                                               const ContentCheck& check = {});
@@ -79,7 +91,9 @@ inline constexpr int kWriteStepCount = 10;
 
 namespace test_hooks {
 // Called at every step of replace_file; null (the default) in the program.
-using WriteStepHook = void (*)(WriteStep);
+// Returns 0 to go on, or an errno value the step then fails with, as if the
+// system had reported it.
+using WriteStepHook = int (*)(WriteStep);
 void set_write_step_hook(WriteStepHook hook);
 }  // namespace test_hooks
 

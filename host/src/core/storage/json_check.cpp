@@ -17,8 +17,12 @@ constexpr std::array<bool, 256> kPlain = [] {
 
 class Checker {
  public:
-  explicit Checker(std::string_view text)
-      : p_(reinterpret_cast<const std::uint8_t*>(text.data())), end_(p_ + text.size()) {}
+  Checker(std::string_view text, std::size_t max_depth)
+      : p_(reinterpret_cast<const std::uint8_t*>(text.data())),
+        end_(p_ + text.size()),
+        max_depth_(max_depth) {}
+
+  bool too_deep() const { return too_deep_; }
 
   bool run() {
     // Open containers: '{' or '['. Iterative, so deep nesting cannot blow the stack.
@@ -29,6 +33,7 @@ class Checker {
       if (p_ == end_) return false;
       switch (*p_) {
         case '{':
+          if (open.size() == max_depth_) return refuse_depth();
           ++p_;
           skip_blanks();
           if (p_ != end_ && *p_ == '}') {
@@ -39,6 +44,7 @@ class Checker {
           if (!member_key()) return false;
           continue;
         case '[':
+          if (open.size() == max_depth_) return refuse_depth();
           ++p_;
           skip_blanks();
           if (p_ != end_ && *p_ == ']') {
@@ -83,6 +89,11 @@ class Checker {
   }
 
  private:
+  bool refuse_depth() {
+    too_deep_ = true;
+    return false;
+  }
+
   void skip_blanks() {
     while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
   }
@@ -227,12 +238,16 @@ class Checker {
 
   const std::uint8_t* p_;
   const std::uint8_t* end_;
+  std::size_t max_depth_;
+  bool too_deep_ = false;
 };
 
 }  // namespace
 
-bool is_json_text(std::string_view text) {
-  return Checker(text).run();
+JsonTextCheck check_json_text(std::string_view text, std::size_t max_depth) {
+  Checker checker(text, max_depth);
+  if (checker.run()) return JsonTextCheck::kValid;
+  return checker.too_deep() ? JsonTextCheck::kTooDeep : JsonTextCheck::kInvalid;
 }
 
 }  // namespace verbix::storage

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "core/storage/json_depth.h"
+
 namespace verbix::storage {
 namespace {
 
@@ -25,8 +27,13 @@ class Writer {
   Writer(const ChunkWriter& sink, std::size_t piece)
       : sink_(sink), capacity_(std::max<std::size_t>(piece, 64)), buffer_(new char[capacity_]) {}
 
-  // False once something failed; error() says what.
-  bool value(const json& v) {
+  // False once something failed; error() says what. Recursive, so the depth
+  // is capped before another level is entered.
+  bool value(const json& v, std::size_t depth = 0) {
+    if (v.is_structured() && depth == kMaxDocumentDepth) {
+      fail("the value is " + too_deep_text());
+      return false;
+    }
     switch (v.type()) {
       case json::value_t::object: {
         put('{');
@@ -36,7 +43,7 @@ class Writer {
           first = false;
           if (!string(key)) return false;
           put(':');
-          if (!value(item)) return false;
+          if (!value(item, depth + 1)) return false;
         }
         put('}');
         break;
@@ -47,7 +54,7 @@ class Writer {
         for (const auto& item : v.get_ref<const json::array_t&>()) {
           if (!first) put(',');
           first = false;
-          if (!value(item)) return false;
+          if (!value(item, depth + 1)) return false;
         }
         put(']');
         break;

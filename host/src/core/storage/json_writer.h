@@ -12,7 +12,8 @@
 namespace verbix::storage {
 
 // Hands the text to `write` in pieces of about `piece_size` bytes. Fails on a
-// string that is not valid UTF-8, or with the writer's own error.
+// string that is not valid UTF-8, on a value nested deeper than
+// kMaxDocumentDepth, or with the writer's own error.
 std::expected<void, std::string> write_compact_json(const json& value, const ChunkWriter& write,
                                                     std::size_t piece_size = 1 << 20);
 

@@ -88,13 +88,11 @@ std::expected<json, std::string> read_session(const std::filesystem::path& file,
   auto plain = sealer.unseal(*blob);
   if (!plain) return std::unexpected(file_error("unable to decrypt POS session: " + plain.error()));
   // The clear text holds the cashier's token: wipe it once parsed.
-  std::expected<json, std::string> result;
-  try {
-    result = json::parse(plain->begin(), plain->end());
-  } catch (const json::parse_error& e) {
-    result = std::unexpected(file_error(std::string("invalid decrypted POS session: ") + e.what()));
-  }
+  auto result =
+      parse_document(std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size()));
   sodium_memzero(plain->data(), plain->size());
+  if (!result)
+    return std::unexpected(file_error("invalid decrypted POS session: " + result.error()));
   return result;
 }
 

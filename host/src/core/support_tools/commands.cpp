@@ -45,10 +45,11 @@ bool touch_keyboard_open() {
 }
 
 void register_commands(CommandTable& table) {
-  table.add({"touch_keyboard_open", false, [](const ArgReader&, CommandContext&) -> CommandResult {
+  table.add({"touch_keyboard_open", Execution::kInOrder,
+             [](const ArgReader&, CommandContext&) -> CommandResult {
                return json(touch_keyboard_open());
              }});
-  table.add({"anydesk_open", false,
+  table.add({"anydesk_open", Execution::kInOrder,
              [](const ArgReader&, CommandContext&) -> CommandResult { return anydesk_open(); }});
 }
 

@@ -1,12 +1,14 @@
-// A plain GET over libcurl with the body kept in memory, reporting each chunk
-// as it arrives. TLS checks use the system trust store.
+// The update's requests over the shared HTTP client: a GET with the body kept
+// in memory, redirects followed over http and https only, and the bearer
+// token kept to the origin it was meant for.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
-#include <functional>
 #include <string>
-#include <vector>
+
+#include "common/curl/client.h"
 
 namespace verbix::update {
 
@@ -15,14 +17,16 @@ struct HttpResult {
   std::string body;
 };
 
-// Called after each chunk of a 2xx body with the bytes received so far and the
-// announced length (-1 when the server gave none).
-using ChunkCallback = std::function<void(std::uint64_t received, std::int64_t content_length)>;
+struct FetchLimits {
+  std::chrono::milliseconds time_limit;  // the whole request, redirects and body included
+  std::uint64_t max_bytes;               // of the body
+};
 
-// Only http and https, redirects included. A non-2xx answer is a result, not
-// an error: its body is read without progress calls. Errors are transport texts.
-std::expected<HttpResult, std::string> http_get(const std::string& url,
-                                                const std::vector<std::string>& headers,
-                                                const ChunkCallback& on_chunk = {});
+// A non-2xx answer is a result, not an error: its body is read without
+// progress calls. `on_chunk` sees each chunk of a 2xx body.
+std::expected<HttpResult, curl::Failure> http_get(curl::Client& client, const std::string& url,
+                                                  curl::HeaderList headers,
+                                                  const FetchLimits& limits,
+                                                  const curl::Progress& on_chunk = {});
 
 }  // namespace verbix::update

@@ -6,7 +6,12 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <cstring>
+#include <optional>
+
 #include "core/storage/file_ops.h"
+#include "core/update/platform.h"
+#include "core/update/status.h"
 
 namespace verbix::update {
 namespace {
@@ -20,7 +25,38 @@ std::string failure(std::string_view detail) {
   return std::string(kFailurePrefix) + std::string(detail);
 }
 
+// What is wrong with the header, read as the running machine's ELF class.
+template <class Ehdr, class Phdr>
+std::optional<std::string> elf_problem(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < sizeof(Ehdr)) return "файл короче заголовка ELF";
+  Ehdr h;
+  std::memcpy(&h, bytes.data(), sizeof h);  // the byte order was checked first
+  if (h.e_version != EV_CURRENT) return "неизвестная версия ELF";
+  if (h.e_type != ET_EXEC && h.e_type != ET_DYN) return "это не исполняемый файл";
+  if (h.e_machine != platform::kElfMachine)
+    return "программа для другой архитектуры, нужна " + std::string(platform::kArch);
+  const std::uint64_t table_end =
+      std::uint64_t{h.e_phoff} + std::uint64_t{h.e_phnum} * std::uint64_t{h.e_phentsize};
+  if (h.e_phnum == 0 || h.e_phentsize != sizeof(Phdr) || table_end > bytes.size())
+    return "повреждённый заголовок ELF";
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::expected<void, std::string> check_executable(std::span<const std::uint8_t> program) {
+  std::optional<std::string> problem;
+  if (program.size() < EI_NIDENT || std::memcmp(program.data(), ELFMAG, SELFMAG) != 0)
+    problem = "файл не является программой (нет заголовка ELF)";
+  else if (program[EI_CLASS] != platform::kElfClass || program[EI_DATA] != platform::kElfData)
+    problem = "программа для другой архитектуры, нужна " + std::string(platform::kArch);
+  else if (platform::kElfClass == ELFCLASS64)
+    problem = elf_problem<Elf64_Ehdr, Elf64_Phdr>(program);
+  else
+    problem = elf_problem<Elf32_Ehdr, Elf32_Phdr>(program);
+  if (problem) return std::unexpected(message::refused(*problem));
+  return {};
+}
 
 std::expected<fs::path, std::string> running_executable() {
   std::error_code ec;

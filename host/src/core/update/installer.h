@@ -10,6 +10,13 @@
 
 namespace verbix::update {
 
+// Whether `program` is something this machine runs: an ELF executable (plain
+// or position-independent) for the running architecture, its program headers
+// inside the file. A script, a signature digest passed off as the program or
+// another machine's build is refused (with the cashier's text) before it can
+// take the till's place.
+std::expected<void, std::string> check_executable(std::span<const std::uint8_t> program);
+
 // The running program's file (/proc/self/exe), or the error text.
 std::expected<std::filesystem::path, std::string> running_executable();
 

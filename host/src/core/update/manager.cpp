@@ -29,8 +29,6 @@ int percent_of(std::uint64_t received, std::int64_t length) {
 
 }  // namespace
 
-UpdateManager::UpdateManager() : UpdateManager(compiled_config()) {}
-
 UpdateManager::UpdateManager(UpdateConfig config) : config_(std::move(config)) {
   status_.current_version = config_.current_version;
 }
@@ -69,7 +67,7 @@ std::expected<UpdateClient, std::string> UpdateManager::client_for(
     const CommandContext& ctx) const {
   auto token = session_token(ctx.data_dir, ctx.config_dir);
   if (!token) return std::unexpected(token.error());
-  return UpdateClient::create(config_, std::move(*token));
+  return UpdateClient::create(config_, std::move(*token), http_);
 }
 
 AppUpdateStatus UpdateManager::check(const CommandContext& ctx) {

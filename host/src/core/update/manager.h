@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 
+#include "common/curl/client.h"
 #include "core/command_table.h"
 #include "core/update/status.h"
 #include "core/update/update_client.h"
@@ -15,8 +16,6 @@ namespace verbix::update {
 
 class UpdateManager {
  public:
-  // The compiled-in configuration (what ManagedState::get builds).
-  UpdateManager();
   explicit UpdateManager(UpdateConfig config);
 
   AppUpdateStatus status() const;
@@ -33,6 +32,7 @@ class UpdateManager {
   void run_install(const CommandContext& ctx);
 
   const UpdateConfig config_;
+  mutable curl::Client http_;
   mutable std::mutex mutex_;
   AppUpdateStatus status_;
   std::atomic<bool> busy_{false};

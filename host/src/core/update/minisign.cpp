@@ -60,6 +60,44 @@ bool sodium_ready() {
   return ready;
 }
 
+// The parts of a .minisig text whose algorithm and key id are acceptable.
+struct Signature {
+  Bytes file_signature;      // Ed25519 over the file's BLAKE2b-512
+  std::string_view comment;  // the trusted comment's text
+  Bytes global_signature;    // Ed25519 over file_signature ‖ comment
+};
+
+std::expected<Signature, std::string> read_signature(const MinisignPublicKey& key,
+                                                     std::string_view text) {
+  if (!sodium_ready()) return std::unexpected("libsodium could not be initialised");
+  auto lines = lines_of(text);
+  if (lines.size() < 4 || !lines[2].starts_with(kTrustedPrefix))
+    return std::unexpected("invalid signature: expected four lines with a trusted comment");
+  auto sig = base64_decode(lines[1]);
+  if (!sig || sig->size() != kSignatureSize)
+    return std::unexpected("invalid signature: malformed signature line");
+  if ((*sig)[0] == 'E' && (*sig)[1] == 'd') return std::unexpected(std::string(kLegacyRefused));
+  if ((*sig)[0] != 'E' || (*sig)[1] != 'D')
+    return std::unexpected("invalid signature: unsupported algorithm");
+  if (!std::equal(key.key_id.begin(), key.key_id.end(), sig->begin() + 2))
+    return std::unexpected("signature was made with a different key");
+  auto global = base64_decode(lines[3]);
+  if (!global || global->size() != crypto_sign_BYTES)
+    return std::unexpected("invalid signature: malformed global signature");
+  return Signature{Bytes(sig->begin() + 10, sig->end()), lines[2].substr(kTrustedPrefix.size()),
+                   std::move(*global)};
+}
+
+std::expected<std::string, std::string> check_comment(const MinisignPublicKey& key,
+                                                      const Signature& sig) {
+  Bytes signed_part = sig.file_signature;
+  signed_part.insert(signed_part.end(), sig.comment.begin(), sig.comment.end());
+  if (crypto_sign_verify_detached(sig.global_signature.data(), signed_part.data(),
+                                  signed_part.size(), key.key.data()) != 0)
+    return std::unexpected("trusted comment verification failed");
+  return std::string(sig.comment);
+}
+
 }  // namespace
 
 std::expected<MinisignPublicKey, std::string> parse_public_key(std::string_view text) {
@@ -76,43 +114,24 @@ std::expected<MinisignPublicKey, std::string> parse_public_key(std::string_view 
   return std::unexpected("invalid update public key");
 }
 
-std::expected<void, std::string> verify_minisign(const MinisignPublicKey& key,
-                                                 std::string_view signature,
-                                                 std::span<const std::uint8_t> data) {
-  if (!sodium_ready()) return std::unexpected("libsodium could not be initialised");
-  auto lines = lines_of(signature);
-  if (lines.size() < 4 || !lines[2].starts_with(kTrustedPrefix))
-    return std::unexpected("invalid signature: expected four lines with a trusted comment");
-  auto sig = base64_decode(lines[1]);
-  if (!sig || sig->size() != kSignatureSize)
-    return std::unexpected("invalid signature: malformed signature line");
-  const bool prehashed = (*sig)[0] == 'E' && (*sig)[1] == 'D';
-  const bool legacy = (*sig)[0] == 'E' && (*sig)[1] == 'd';
-  if (!prehashed && !legacy) return std::unexpected("invalid signature: unsupported algorithm");
-  if (!std::equal(key.key_id.begin(), key.key_id.end(), sig->begin() + 2))
-    return std::unexpected("signature was made with a different key");
-  const std::uint8_t* ed_sig = sig->data() + 10;
-
-  int bad;
-  if (prehashed) {
-    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
-    crypto_generichash(digest.data(), digest.size(), data.data(), data.size(), nullptr, 0);
-    bad = crypto_sign_verify_detached(ed_sig, digest.data(), digest.size(), key.key.data());
-  } else {
-    bad = crypto_sign_verify_detached(ed_sig, data.data(), data.size(), key.key.data());
-  }
-  if (bad != 0) return std::unexpected("signature verification failed");
-
-  std::string_view trusted = lines[2].substr(kTrustedPrefix.size());
-  auto global = base64_decode(lines[3]);
-  if (!global || global->size() != crypto_sign_BYTES)
-    return std::unexpected("invalid signature: malformed global signature");
-  Bytes signed_part(ed_sig, ed_sig + crypto_sign_BYTES);
-  signed_part.insert(signed_part.end(), trusted.begin(), trusted.end());
-  if (crypto_sign_verify_detached(global->data(), signed_part.data(), signed_part.size(),
+std::expected<std::string, std::string> verify_minisign(const MinisignPublicKey& key,
+                                                        std::string_view signature,
+                                                        std::span<const std::uint8_t> data) {
+  auto sig = read_signature(key, signature);
+  if (!sig) return std::unexpected(sig.error());
+  std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
+  crypto_generichash(digest.data(), digest.size(), data.data(), data.size(), nullptr, 0);
+  if (crypto_sign_verify_detached(sig->file_signature.data(), digest.data(), digest.size(),
                                   key.key.data()) != 0)
-    return std::unexpected("trusted comment verification failed");
-  return {};
+    return std::unexpected("signature verification failed");
+  return check_comment(key, *sig);
+}
+
+std::expected<std::string, std::string> signed_comment(const MinisignPublicKey& key,
+                                                       std::string_view signature) {
+  auto sig = read_signature(key, signature);
+  if (!sig) return std::unexpected(sig.error());
+  return check_comment(key, *sig);
 }
 
 }  // namespace verbix::update

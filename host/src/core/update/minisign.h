@@ -1,6 +1,8 @@
-// Checking minisign signatures: both the pre-hashed ("ED", BLAKE2b-512 of the
-// file) and the legacy ("Ed", the file itself) algorithms, then the global
-// signature over the trusted comment.
+// Checking minisign signatures: the pre-hashed algorithm ("ED", over the
+// BLAKE2b-512 of the file), then the global signature over the trusted
+// comment. The legacy algorithm ("Ed", over the file itself) is refused: the
+// algorithm bytes are not signed, so a pre-hashed signature relabelled as
+// legacy would pass for the 64-byte digest offered as the file.
 #pragma once
 
 #include <array>
@@ -21,10 +23,18 @@ struct MinisignPublicKey {
 // standard base64 (the form the build setting holds), or the key line alone.
 std::expected<MinisignPublicKey, std::string> parse_public_key(std::string_view text);
 
-// Verifies `signature` (the whole .minisig text) over `data`. The error says
-// which step failed.
-std::expected<void, std::string> verify_minisign(const MinisignPublicKey& key,
-                                                 std::string_view signature,
-                                                 std::span<const std::uint8_t> data);
+inline constexpr std::string_view kLegacyRefused =
+    "Подпись в устаревшем формате (minisign -l) не принимается";
+
+// Verifies `signature` (the whole .minisig text) over `data`; its trusted
+// comment, or an error that says which step failed.
+std::expected<std::string, std::string> verify_minisign(const MinisignPublicKey& key,
+                                                        std::string_view signature,
+                                                        std::span<const std::uint8_t> data);
+
+// The trusted comment once the global signature over it checks out. Needs no
+// file, so an offer can be judged before anything is downloaded.
+std::expected<std::string, std::string> signed_comment(const MinisignPublicKey& key,
+                                                       std::string_view signature);
 
 }  // namespace verbix::update

@@ -23,6 +23,18 @@ std::string download_status(long status) {
   return "Download request failed with status: " + std::to_string(status);
 }
 
+std::string manifest_not_received(std::string_view detail) {
+  return "Манифест обновления не получен: " + std::string(detail);
+}
+
+std::string not_downloaded(std::string_view detail) {
+  return "Обновление не загружено: " + std::string(detail);
+}
+
+std::string refused(std::string_view detail) {
+  return "Обновление отклонено: " + std::string(detail);
+}
+
 }  // namespace message
 
 json to_json(const AppUpdateStatus& s) {

@@ -40,6 +40,12 @@ std::string invalid_json(std::string_view file, std::string_view parser_message)
 std::string bad_address(std::string_view detail);
 // "Download request failed with status: <status>".
 std::string download_status(long status);
+// "Манифест обновления не получен: <detail>".
+std::string manifest_not_received(std::string_view detail);
+// "Обновление не загружено: <detail>".
+std::string not_downloaded(std::string_view detail);
+// "Обновление отклонено: <detail>", for an offer or a file that must not be installed.
+std::string refused(std::string_view detail);
 }  // namespace message
 
 struct AppUpdateStatus {

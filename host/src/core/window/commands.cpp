@@ -46,29 +46,30 @@ bool allow_close_request(ManagedState& state, Shell& shell) {
 }
 
 void register_commands(CommandTable& table) {
-  table.add(
-      {"window_minimize", false, on_caller([](Window& w) { return action_result(w.minimize()); })});
-  table.add({"window_maximize", false, on_caller(enter_fullscreen)});
-  table.add({"window_restore", false, on_caller(enter_windowed)});
-  table.add({"window_get_display_mode", false, on_caller(display_state)});
-  table.add({"window_toggle_display_mode", false, on_caller([](Window& w) {
+  table.add({"window_minimize", Execution::kInOrder,
+             on_caller([](Window& w) { return action_result(w.minimize()); })});
+  table.add({"window_maximize", Execution::kInOrder, on_caller(enter_fullscreen)});
+  table.add({"window_restore", Execution::kInOrder, on_caller(enter_windowed)});
+  table.add({"window_get_display_mode", Execution::kInOrder, on_caller(display_state)});
+  table.add({"window_toggle_display_mode", Execution::kInOrder, on_caller([](Window& w) {
                return w.is_fullscreen().value_or(false) ? enter_windowed(w) : enter_fullscreen(w);
              })});
-  table.add({"window_close", false, [](const ArgReader&, CommandContext& ctx) -> CommandResult {
+  table.add({"window_close", Execution::kInOrder,
+             [](const ArgReader&, CommandContext& ctx) -> CommandResult {
                VERBIX_TRY(auto w, ctx.caller_window());
-               if (!ctx.state->close_permission.load())
+               if (!ctx.state.close_permission.load())
                  return json{{"ok", false}, {"reason", "forbidden"}};
                return action_result(w->close());
              }});
-  table.add({"window_mark_ready", false, on_caller([](Window& w) {
+  table.add({"window_mark_ready", Execution::kInOrder, on_caller([](Window& w) {
                w.show();
                w.focus();
                return action_result(true);
              })});
-  table.add({"window_set_close_permission", false,
+  table.add({"window_set_close_permission", Execution::kInOrder,
              [](const ArgReader& args, CommandContext& ctx) -> CommandResult {
                VERBIX_TRY(bool allowed, args.required<bool>("allowed"));
-               ctx.state->close_permission.exchange(allowed);
+               ctx.state.close_permission.exchange(allowed);
                return json{{"ok", true}, {"allowed", allowed}};
              }});
 }

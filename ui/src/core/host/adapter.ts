@@ -1,3 +1,4 @@
+import type { PixelRenderer } from '../print/printHtmlDocument';
 import type { HostChannel } from './channel';
 import { apiBridgeCommands, type ApiBridgeCommands } from './commands/apiBridge';
 import { customerDisplayCommands, type CustomerDisplayCommands } from './commands/customerDisplay';
@@ -21,7 +22,8 @@ export type HostAdapter = WindowCommands &
   UpdateCommands &
   PhotoUploadCommands;
 
-export function createHostAdapter(host: HostChannel): HostAdapter {
+// `render` draws HTML documents for printing; tests that run without a browser engine pass their own.
+export function createHostAdapter(host: HostChannel, render?: PixelRenderer): HostAdapter {
   return {
     ...windowCommands(host),
     ...customerDisplayCommands(host),
@@ -29,7 +31,7 @@ export function createHostAdapter(host: HostChannel): HostAdapter {
     ...identityCommands(host),
     ...supportCommands(host),
     ...apiBridgeCommands(host),
-    ...printingCommands(host),
+    ...printingCommands(host, render),
     ...updateCommands(host),
     ...photoUploadCommands(host),
   };

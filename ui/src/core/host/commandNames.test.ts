@@ -45,7 +45,8 @@ async function commandsPerAdapterFunction(): Promise<Map<string, string[]>> {
       return () => {};
     },
   };
-  const adapter = createHostAdapter(channel);
+  // HTML documents are drawn by the page's engine, which Node has not; one blank dot stands in.
+  const adapter = createHostAdapter(channel, async () => ({ pixels: new Uint8Array(4), width: 1, height: 1 }));
   const result = new Map<string, string[]>();
   for (const [name, fn] of Object.entries(adapter) as [keyof HostAdapter, unknown][]) {
     reached = [];

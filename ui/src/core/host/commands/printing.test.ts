@@ -1,12 +1,18 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { createFakeBridge } from '../../../test/fakeBridge';
+import { labelDotWidth, mmToCssPx } from '../../print/dotWidth';
+import type { PixelRenderer } from '../../print/printHtmlDocument';
+import { RenderFailedError } from '../../print/renderErrors';
 import { createHostChannel } from '../channel';
 import { PrintFailedError } from './printFailure';
 import { printingCommands, type PrintingCommands, type PrintOutcome } from './printing';
 
-function printerAnswering(outcome: PrintOutcome) {
+const drawn = { pixels: new Uint8Array([0, 0, 0, 255, 255, 255, 255, 255]), width: 2, height: 1 };
+
+function printerAnswering(outcome: PrintOutcome, render: PixelRenderer = async () => drawn) {
   const fake = createFakeBridge(() => outcome);
-  return { ...fake, printing: printingCommands(createHostChannel(() => fake.bridge)) };
+  const renderer = vi.fn(render);
+  return { ...fake, renderer, printing: printingCommands(createHostChannel(() => fake.bridge), renderer) };
 }
 
 const printed: PrintOutcome = { ok: true, method: 'network', bytes: 120 };
@@ -78,5 +84,61 @@ describe('printing', () => {
     expect(error).toBeInstanceOf(PrintFailedError);
     expect((error as PrintFailedError).message).toBe(message);
     expect((error as PrintFailedError).outcome).toEqual(outcome);
+  });
+
+  describe('HTML documents', () => {
+    const html = '<main class="receipt">Jami</main>';
+
+    it.each<[string, (p: PrintingCommands) => Promise<PrintOutcome>, unknown[], string, Record<string, unknown>]>([
+      [
+        'a 58 mm receipt with a Windows printer',
+        (p) => p.printReceiptHtml(html, { widthMm: 58, deviceName: 'POS-58', copies: 2, silent: true, printBackground: true }),
+        [html, 384, 181],
+        'receipt_print_raster',
+        { width: 2, height: 1, deviceName: 'POS-58', copies: 2 },
+      ],
+      [
+        'a receipt on 100 mm paper',
+        (p) => p.printReceiptHtml(html, { widthMm: 100, host: '10.0.0.5', port: 9100 }),
+        [html, 576, 272],
+        'receipt_print_raster',
+        { width: 2, height: 1, host: '10.0.0.5', port: 9100 },
+      ],
+      ['a receipt without a width', (p) => p.printReceiptEscPosHtml(html), [html, 576, 272], 'receipt_print_raster', { width: 2, height: 1 }],
+      [
+        'a label, its size rounded for the host',
+        (p) => p.printLabelHtml(html, { widthMm: 57.6, heightMm: 40.4, deviceName: 'XP-365B' }),
+        [html, labelDotWidth(57.6), mmToCssPx(57.6), mmToCssPx(40.4)],
+        'label_print_raster',
+        { width: 2, height: 1, deviceName: 'XP-365B', widthMm: 58, heightMm: 40 },
+      ],
+      [
+        'a label by its height whatever the name, with the default size',
+        (p) => p.printReceiptHtml(html, { heightMm: 0 }),
+        [html, 464, mmToCssPx(58), mmToCssPx(40)],
+        'label_print_raster',
+        { width: 2, height: 1, widthMm: 58, heightMm: 40 },
+      ],
+    ])('%s', async (_case, run, rendered, command, input) => {
+      const { printing, renderer, calls } = printerAnswering(printed);
+      await expect(run(printing)).resolves.toEqual(printed);
+      expect(renderer.mock.calls[0]?.slice(0, rendered.length)).toEqual(rendered);
+      expect(calls).toEqual([{ name: command, args: { input }, bytes: drawn.pixels }]);
+    });
+
+    it('a document that cannot be drawn sends nothing to the host', async () => {
+      const { printing, calls } = printerAnswering(printed, async () => {
+        throw new RenderFailedError('Не удалось отрисовать документ для печати');
+      });
+      await expect(printing.printReceiptHtml(html, { widthMm: 58 })).rejects.toThrow('Не удалось отрисовать документ для печати');
+      expect(calls).toEqual([]);
+    });
+
+    it('a receipt only kept in a fallback file names the saved receipt', async () => {
+      const { printing } = printerAnswering(failed({ error: 'в системе не найдено ни одного принтера', fallbackPath: '/d/r.bin' }));
+      await expect(printing.printReceiptHtml(html, { widthMm: 80 })).rejects.toThrow(
+        'Не удалось напечатать: в системе не найдено ни одного принтера. Чек сохранён: /d/r.bin',
+      );
+    });
   });
 });

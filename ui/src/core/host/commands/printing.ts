@@ -1,3 +1,5 @@
+import { printHtmlDocument, type PixelRenderer, type PrintHtmlOptions } from '../../print/printHtmlDocument';
+import { renderHtmlToPixels } from '../../print/renderHtmlToPixels';
 import type { HostChannel } from '../channel';
 import { requirePrinted } from './printFailure';
 
@@ -96,24 +98,37 @@ export interface PrintingCommands {
   printReceiptText(input: TextInput): Promise<PrintOutcome>;
   printReceiptRaster(input: RasterPrintOptions, pixels: Uint8Array): Promise<PrintOutcome>;
   printLabelRaster(input: LabelRasterPrintOptions, pixels: Uint8Array): Promise<PrintOutcome>;
+  // An HTML document drawn in the page and printed as a picture; options with a heightMm make it
+  // a label. The three names are one routine, kept apart for the callers that use them.
+  printReceiptHtml(html: string, options?: PrintHtmlOptions): Promise<PrintOutcome>;
+  printLabelHtml(html: string, options?: PrintHtmlOptions): Promise<PrintOutcome>;
+  printReceiptEscPosHtml(html: string, options?: PrintHtmlOptions): Promise<PrintOutcome>;
 }
 
-export function printingCommands(host: HostChannel): PrintingCommands {
+// `render` is replaced only by tests, which run without a browser engine.
+export function printingCommands(host: HostChannel, render: PixelRenderer = renderHtmlToPixels): PrintingCommands {
+  const raster = {
+    printReceiptRaster: async (input: RasterPrintOptions, pixels: Uint8Array) =>
+      requirePrinted(
+        await host.callBinary<PrintOutcome>('receipt_print_raster', { input }, pixels),
+        'receipt',
+      ),
+    printLabelRaster: async (input: LabelRasterPrintOptions, pixels: Uint8Array) =>
+      requirePrinted(
+        await host.callBinary<PrintOutcome>('label_print_raster', { input }, pixels),
+        'receipt',
+      ),
+  };
+  const printHtml = (html: string, options?: PrintHtmlOptions) => printHtmlDocument(raster, render, html, options);
   return {
     getPrinters: () => host.call('printers_list'),
     printReceiptEscPos: async (input) =>
       requirePrinted(await host.call<PrintOutcome>('receipt_print_escpos', { input }), 'file'),
     printReceiptText: async (input) =>
       requirePrinted(await host.call<PrintOutcome>('receipt_print_text', { input }), 'file'),
-    printReceiptRaster: async (input, pixels) =>
-      requirePrinted(
-        await host.callBinary<PrintOutcome>('receipt_print_raster', { input }, pixels),
-        'receipt',
-      ),
-    printLabelRaster: async (input, pixels) =>
-      requirePrinted(
-        await host.callBinary<PrintOutcome>('label_print_raster', { input }, pixels),
-        'receipt',
-      ),
+    ...raster,
+    printReceiptHtml: printHtml,
+    printLabelHtml: printHtml,
+    printReceiptEscPosHtml: printHtml,
   };
 }

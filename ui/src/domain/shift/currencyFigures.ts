@@ -1,0 +1,141 @@
+import {
+  BASE_CURRENCY,
+  configuredRate,
+  formatMoney,
+  normaliseCurrency,
+  roundInCurrency,
+  type CurrencyCode,
+  type CurrencyConfig,
+} from '../money/currency';
+import { spreadProportionally } from '../pricing/currencyTotals';
+import type { Sale, SalePayment } from '../checkout/saleRecord';
+import { isWithin, type Period } from './period';
+import { goodsTotal, paymentBucket, returnRegister } from './shiftFigures';
+import { PAYMENT_BUCKETS, type PaymentBucket, type Shift } from './shiftRecord';
+
+// With several currencies the shift screen shows every amount per currency ("120 000 сум · $15").
+
+export type CurrencyAmounts = Record<PaymentBucket | 'total' | 'refunds', number>;
+export type PerCurrency<T> = Partial<Record<CurrencyCode, T>>;
+
+function emptyAmounts(): CurrencyAmounts {
+  return { cash: 0, card: 0, click: 0, payme: 0, transfer: 0, debt: 0, total: 0, refunds: 0 };
+}
+
+function amountsFor(figures: PerCurrency<CurrencyAmounts>, currency: CurrencyCode): CurrencyAmounts {
+  const existing = figures[currency];
+  if (existing) {
+    return existing;
+  }
+  const created = emptyAmounts();
+  figures[currency] = created;
+  return created;
+}
+
+// A payment in its own currency: its base amount at its own rate, or the amount as typed when
+// the rate is unusable.
+export function paymentInOwnCurrency(payment: Pick<SalePayment, 'amount' | 'amountBase' | 'exchangeRate' | 'currency'>): number {
+  const currency = normaliseCurrency(payment.currency);
+  if (currency === BASE_CURRENCY) {
+    return payment.amountBase;
+  }
+  const usable = Number.isFinite(payment.exchangeRate) && payment.exchangeRate > 0 && Number.isFinite(payment.amountBase);
+  return roundInCurrency(usable ? payment.amountBase / payment.exchangeRate : payment.amount, currency);
+}
+
+// A sale's goods total split over its lines' currencies, in proportion to the lines' totals.
+function goodsByCurrency(sale: Sale, config: CurrencyConfig): Array<[CurrencyCode, number]> {
+  const goods = goodsTotal(sale);
+  if (sale.items.length === 0) {
+    return [[sale.currency, goods]];
+  }
+  const shares = spreadProportionally(
+    goods,
+    sale.items.map((item) => Math.max(0, item.total)),
+    sale.items.map(() => goods),
+  );
+  return sale.items.map((item, index) => {
+    const currency = item.currency ?? sale.currency;
+    const share = shares[index] ?? 0;
+    if (currency === BASE_CURRENCY) {
+      return [currency, share];
+    }
+    const rate = item.exchangeRate && item.exchangeRate > 0 ? item.exchangeRate : configuredRate(currency, config);
+    return [currency, roundInCurrency(share / rate, currency)];
+  });
+}
+
+export function periodTotalsByCurrency(
+  sales: readonly Sale[],
+  registerId: string,
+  period: Period,
+  config: CurrencyConfig,
+): PerCurrency<CurrencyAmounts> {
+  const figures: PerCurrency<CurrencyAmounts> = {};
+  for (const sale of sales) {
+    if (sale.registerId === registerId && isWithin(period, sale.createdAt)) {
+      for (const [currency, amount] of goodsByCurrency(sale, config)) {
+        amountsFor(figures, currency).total += amount;
+      }
+      for (const payment of sale.payments) {
+        const bucket = paymentBucket(payment);
+        if (bucket) {
+          amountsFor(figures, payment.currency)[bucket] += paymentInOwnCurrency(payment);
+        }
+      }
+    }
+    for (const saleReturn of sale.returns) {
+      if (returnRegister(sale, saleReturn) !== registerId || !isWithin(period, saleReturn.createdAt)) {
+        continue;
+      }
+      if (saleReturn.payments.length === 0) {
+        const base = amountsFor(figures, BASE_CURRENCY);
+        base.refunds += saleReturn.total;
+        base.cash -= saleReturn.total;
+      }
+      for (const payment of saleReturn.payments) {
+        const amount = paymentInOwnCurrency(payment);
+        const figuresOfCurrency = amountsFor(figures, payment.currency);
+        // Bonus refunds are refunds, but no drawer or terminal money.
+        figuresOfCurrency.refunds += amount;
+        const bucket = paymentBucket(payment);
+        if (bucket) {
+          figuresOfCurrency[bucket] -= amount;
+        }
+      }
+    }
+  }
+  for (const [currency, amounts] of Object.entries(figures) as Array<[CurrencyCode, CurrencyAmounts]>) {
+    for (const key of [...PAYMENT_BUCKETS, 'total', 'refunds'] as const) {
+      amounts[key] = roundInCurrency(amounts[key], currency);
+    }
+  }
+  return figures;
+}
+
+// Expected drawer cash per currency of an open shift: the opening count of each currency (the
+// base currency's from openingCash when the map lacks it) plus the cash taken since opening.
+export function expectedCashByCurrency(
+  shift: Shift,
+  sales: readonly Sale[],
+  registerId: string,
+  now: Date,
+  currencies: readonly CurrencyCode[],
+  config: CurrencyConfig,
+): PerCurrency<number> {
+  const opened = Date.parse(shift.openedAt);
+  const period = { from: Number.isFinite(opened) ? opened : now.getTime(), to: now.getTime() };
+  const taken = periodTotalsByCurrency(sales, registerId, period, config);
+  const expected: PerCurrency<number> = {};
+  for (const currency of currencies) {
+    const opening = shift.openingCashByCurrency[currency] ?? (currency === BASE_CURRENCY ? shift.openingCash : 0);
+    expected[currency] = roundInCurrency(opening + (taken[currency]?.cash ?? 0), currency);
+  }
+  return expected;
+}
+
+// "120 000 сум · $15" in the given order; currencies without an entry are left out.
+export function formatPerCurrency(amounts: PerCurrency<number>, order: readonly CurrencyCode[]): string {
+  const parts = order.filter((currency) => amounts[currency] !== undefined).map((currency) => formatMoney(amounts[currency] ?? 0, currency));
+  return parts.length > 0 ? parts.join(' · ') : formatMoney(0);
+}
