@@ -1,5 +1,6 @@
 // See ./run. Writes go one at a time, each waiting until every till has its
 // event, so a sample is one write's way through the server to one till.
+import { loadavg, cpus } from 'node:os';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
 
@@ -34,11 +35,20 @@ async function measure(transport) {
     let sentAt = 0;
     let expected = 0;
     let arrived = 0;
+    let firstAt = 0;
     const push = [];
+    // From the first till having the event to each other one: the fan-out alone,
+    // without the write's own parsing, transaction and commit.
+    const fanOut = [];
     for (const socket of sockets) {
       socket.on('sync:event', (event) => {
         if (event.seq !== expected) throw new Error(`seq ${event.seq} while waiting for ${expected}`);
-        if (expected > WARM_UP) push.push(performance.now() - sentAt);
+        const now = performance.now();
+        if (arrived === 0) firstAt = now;
+        if (expected > WARM_UP) {
+          push.push(now - sentAt);
+          fanOut.push(now - firstAt);
+        }
         arrived++;
       });
     }
@@ -63,7 +73,7 @@ async function measure(transport) {
       );
       if (round >= WARM_UP) echo.push(...times);
     }
-    return { push: summary(push), answered: summary(answered), echo: summary(echo) };
+    return { push: summary(push), fanOut: summary(fanOut), answered: summary(answered), echo: summary(echo) };
   } finally {
     for (const socket of sockets) socket.disconnect();
     await backend.stop();
@@ -74,11 +84,13 @@ async function measure(transport) {
 const results = {};
 for (const transport of ['websocket', 'polling']) results[transport] = await measure(transport);
 
+console.log(`load average ${loadavg().map((l) => l.toFixed(1)).join(' ')} on ${cpus().length} cores`);
 console.log(`${CLIENTS} tills on loopback, ${WRITES} writes, ${ECHO_ROUNDS} echo rounds (all tills at once)`);
 console.log('                                        median        p99        max');
 for (const [transport, r] of Object.entries(results)) {
   console.log(`${transport}:`);
   console.log(`  write sent -> event at a till     ${ms(r.push.median)} ${ms(r.push.p99)} ${ms(r.push.max)}`);
+  console.log(`  first till -> each other till     ${ms(r.fanOut.median)} ${ms(r.fanOut.p99)} ${ms(r.fanOut.max)}`);
   console.log(`  emitWithAck echo round trip       ${ms(r.echo.median)} ${ms(r.echo.p99)} ${ms(r.echo.max)}`);
   console.log(`  (the write's own HTTP answer      ${ms(r.answered.median)} ${ms(r.answered.p99)} ${ms(r.answered.max)})`);
 }
