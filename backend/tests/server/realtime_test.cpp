@@ -33,8 +33,8 @@ struct Shop {
 // A server with the channel wired as main() wires it, and its own routes.
 class RealtimeServer {
  public:
-  RealtimeServer()
-      : channel_(realtime::Channel::create()),
+  explicit RealtimeServer(realtime::ChannelOptions options = {})
+      : channel_(realtime::Channel::create(options)),
         server_({.routes =
                      [this](Router& router) {
                        add_sync_routes(router);
@@ -281,6 +281,19 @@ TEST(RealtimeWire, AnUpgradeReleasesTheHeldPollAndCarriesWhatWaitedMeanwhile) {
   ws.write(net::buffer(std::string("421[\"realtime:ping\",{}]")));
   EXPECT_TRUE(read().starts_with("431[{\"ok\":true"));
   ws.close(websocket::close_code::normal);
+}
+
+TEST(RealtimeWire, ASocketWhoseSessionRanOutIsDisconnectedByTheServer) {
+  RealtimeServer realtime({.recheck_sessions = 50ms});
+  PollingClient client(realtime.server());
+  client.connect("north");
+  client.message();
+  client.post("420[\"realtime:ping\",{}]");
+  ASSERT_TRUE(client.message().starts_with("430[")) << "still signed in before it runs out";
+
+  realtime.server().set_now(std::chrono::system_clock::now() + 2h);
+  // The server's DISCONNECT: the client stops and does not reconnect on its own.
+  EXPECT_EQ(client.message(), "41");
 }
 
 TEST(RealtimeWire, StoppingTheServerAnswersHeldPollsWithAClose) {
