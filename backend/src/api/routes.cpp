@@ -8,6 +8,10 @@ Router shop_routes() {
   add_update_routes(router);
   add_sync_routes(router);
   add_command_routes(router);
+  add_receipt_settings_routes(router);
+  add_print_target_routes(router);
+  add_print_job_routes(router);
+  add_print_agent_routes(router);
   return router;
 }
 

@@ -1,6 +1,7 @@
 // The API route table, one adder per endpoint family (one file each in api/).
 #pragma once
 
+#include "api/print_queue.h"
 #include "http/router.h"
 
 namespace verbix::backend {
@@ -9,6 +10,11 @@ void add_health_routes(Router& router);
 void add_update_routes(Router& router);
 void add_sync_routes(Router& router);
 void add_command_routes(Router& router);
+void add_receipt_settings_routes(Router& router);
+void add_print_target_routes(Router& router);
+// `find_sale` reads the sale a reprint prints; without it every reprint is 404.
+void add_print_job_routes(Router& router, FindSale find_sale = {});
+void add_print_agent_routes(Router& router);
 
 // Every family, in one table.
 Router shop_routes();

@@ -13,5 +13,6 @@ namespace verbix::backend::store::schema {
 std::span<const Migration> platform();      // idempotency, event log
 std::span<const Migration> organisation();  // organisation, branches, registers, staff
 std::span<const Migration> sync();          // branch sequences, sync cursors, remote commands
+std::span<const Migration> printing();      // receipt settings, print agents, print jobs
 
 }  // namespace verbix::backend::store::schema
