@@ -6,6 +6,8 @@ Router shop_routes() {
   Router router;
   add_health_routes(router);
   add_update_routes(router);
+  add_sync_routes(router);
+  add_command_routes(router);
   add_auth_routes(router);
   add_account_routes(router);
   add_system_behavior_routes(router);

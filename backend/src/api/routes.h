@@ -8,6 +8,8 @@ namespace verbix::backend {
 
 void add_health_routes(Router& router);
 void add_update_routes(Router& router);
+void add_sync_routes(Router& router);
+void add_command_routes(Router& router);
 void add_auth_routes(Router& router);
 void add_account_routes(Router& router);
 void add_system_behavior_routes(Router& router);
@@ -22,6 +24,8 @@ void add_currency_routes(Router& router);
 void add_payment_method_routes(Router& router);
 void add_held_receipt_routes(Router& router);
 void add_shift_routes(Router& router);
+// A remote "close_shift" command: the register's open shift closes without a count.
+std::expected<void, ApiError> close_register_shift(Call& call, std::int64_t register_id);
 void add_finance_routes(Router& router);
 void add_sale_routes(Router& router);
 // A stored sale as POST /api/sales answered it; reprints print it.

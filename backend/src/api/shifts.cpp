@@ -111,6 +111,16 @@ Outcome open_shift(Call& call) {
   return Reply(json{{"shift", shift_json(shift, call.now)}});
 }
 
+void announce_closed(Call& call, const store::Shift& shift) {
+  call.emit({.name = "shift:closed",
+             .module = "shifts",
+             .branch_id = shift.branch_id,
+             .register_id = shift.register_id,
+             .entity_type = "shift",
+             .entity_id = std::to_string(shift.id),
+             .payload = {{"shiftId", shift.id}, {"registerId", shift.register_id}}});
+}
+
 // Closing a closed shift answers it unchanged, so a queued close may arrive twice.
 Outcome close_shift(Call& call) {
   const std::int64_t organisation = call.till().organisation_id;
@@ -130,18 +140,22 @@ Outcome close_shift(Call& call) {
     VERBIX_TRY(auto by_currency, cash_by_currency(call.body, "closingCashByCurrency"));
     store::close_shift(call.db(), shift->id, cash.value_or(0), by_currency, call.now);
     shift = store::find_shift(call.db(), organisation, shift->id);
-    call.emit({.name = "shift:closed",
-               .module = "shifts",
-               .branch_id = shift->branch_id,
-               .register_id = shift->register_id,
-               .entity_type = "shift",
-               .entity_id = std::to_string(shift->id),
-               .payload = {{"shiftId", shift->id}, {"registerId", shift->register_id}}});
+    announce_closed(call, *shift);
   }
   return Reply(json{{"shift", shift_json(*shift, call.now)}});
 }
 
 }  // namespace
+
+std::expected<void, ApiError> close_register_shift(Call& call, std::int64_t register_id) {
+  auto closed = store::close_open_shift(call.db(), register_id, call.now);
+  if (!closed) {
+    return std::unexpected(
+        ApiError::conflict("SHIFT_NOT_OPEN", "На этой кассе нет открытой смены"));
+  }
+  announce_closed(call, *closed);
+  return {};
+}
 
 void add_shift_routes(Router& router) {
   router.get("/api/shifts/current", current_shift);

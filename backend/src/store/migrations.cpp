@@ -12,8 +12,8 @@ namespace {
 
 std::vector<Migration> collect() {
   std::vector<Migration> all;
-  for (auto family :
-       {schema::platform(), schema::organisation(), schema::selling(), schema::printing()}) {
+  for (auto family : {schema::platform(), schema::organisation(), schema::sync(), schema::selling(),
+                      schema::printing()}) {
     all.insert(all.end(), family.begin(), family.end());
   }
   std::sort(all.begin(), all.end(),

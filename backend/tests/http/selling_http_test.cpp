@@ -1,5 +1,6 @@
 // The real binary on the demo shop: the seeded catalog is served with its
-// drawn photos, a sale goes through, and it is still there after a restart.
+// drawn photos, a sale goes through, it is still there after a restart, and
+// the owner can close the till's shift from afar.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -27,7 +28,8 @@ void demo_shop(const std::filesystem::path& file) {
         " register_id, token_hash, created_at, expires_at)"
         " SELECT o.id, d.id, u.id, u.id, b.id, r.id, ?1, ?2, ?3 FROM organisations o"
         " JOIN devices d ON d.organisation_id = o.id JOIN users u ON u.organisation_id = o.id"
-        " JOIN branches b ON b.organisation_id = o.id JOIN registers r ON r.branch_id = b.id")
+        " JOIN branches b ON b.organisation_id = o.id JOIN registers r ON r.branch_id = b.id"
+        " WHERE u.role = 'owner' ORDER BY b.id, r.id LIMIT 1")
       .bind_all(store::token_hash("demo-till"), iso8601(now), iso8601(now + std::chrono::hours(1)))
       .run();
 }
@@ -83,6 +85,15 @@ TEST(SellingHttp, TheDemoCatalogSellsAndTheSaleOutlivesARestart) {
   ASSERT_EQ(sales.status, 200);
   ASSERT_EQ(sales.json_body()["sales"].size(), 1u);
   EXPECT_EQ(sales.json_body()["sales"][0], sold);
+
+  // The owner closes the register's shift from afar; the till then finds it closed.
+  const std::string commands = "/api/admin/registers/" + sold["registerId"].dump() + "/commands";
+  HttpReply closed = restarted.request("POST", commands, till, R"({"command":"close_shift"})");
+  ASSERT_EQ(closed.status, 200) << closed.body;
+  EXPECT_EQ(restarted.get("/api/shifts/current", till).json_body()["shift"]["status"], "closed");
+  HttpReply again = restarted.request("POST", commands, till, R"({"command":"close_shift"})");
+  EXPECT_EQ(again.status, 409) << again.body;
+  EXPECT_EQ(again.json_body()["code"], "SHIFT_NOT_OPEN");
 }
 
 }  // namespace
