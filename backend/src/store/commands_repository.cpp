@@ -18,27 +18,6 @@ PosCommand read_command(const Row& row) {
 
 }  // namespace
 
-std::optional<std::int64_t> register_branch(Db& db, std::int64_t register_id,
-                                            std::int64_t organisation_id) {
-  return db
-      .query(
-          "SELECT r.branch_id FROM registers r JOIN branches b ON b.id = r.branch_id"
-          " WHERE r.id = ?1 AND b.organisation_id = ?2")
-      .bind_all(register_id, organisation_id)
-      .first([](Row row) { return row.get<std::int64_t>("branch_id"); });
-}
-
-std::optional<RegisterHolder> register_holder(Db& db, std::int64_t register_id, TimePoint now) {
-  return db
-      .query(
-          "SELECT id, device_id FROM pos_sessions WHERE register_id = ?1 AND revoked_at IS NULL"
-          " AND expires_at > ?2 ORDER BY id DESC LIMIT 1")
-      .bind_all(register_id, iso8601(now))
-      .first([](Row row) {
-        return RegisterHolder{row.get<std::int64_t>("id"), row.get<std::int64_t>("device_id")};
-      });
-}
-
 std::optional<std::string> active_role(Db& db, std::int64_t organisation_id, std::int64_t user_id) {
   return db.query("SELECT role FROM users WHERE id = ?1 AND organisation_id = ?2 AND active = 1")
       .bind_all(user_id, organisation_id)

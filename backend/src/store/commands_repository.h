@@ -13,19 +13,10 @@
 #include "api/session.h"
 #include "core/clock.h"
 #include "store/db.h"
+#include "store/organisation_scope.h"
+#include "store/sessions.h"
 
 namespace verbix::backend::store {
-
-// The branch of a register of the organisation; nullopt when it is not one of its registers.
-std::optional<std::int64_t> register_branch(Db& db, std::int64_t register_id,
-                                            std::int64_t organisation_id);
-
-// The live session holding a register, if any.
-struct RegisterHolder {
-  std::int64_t session_id = 0;
-  std::int64_t device_id = 0;
-};
-std::optional<RegisterHolder> register_holder(Db& db, std::int64_t register_id, TimePoint now);
 
 // The role of an active user of the organisation; nullopt for anyone else.
 std::optional<std::string> active_role(Db& db, std::int64_t organisation_id, std::int64_t user_id);

@@ -9,13 +9,6 @@ std::int64_t branch_latest_seq(Db& db, std::int64_t branch_id) {
       .value_or(0);
 }
 
-bool branch_in_organisation(Db& db, std::int64_t branch_id, std::int64_t organisation_id) {
-  return db.query("SELECT 1 AS found FROM branches WHERE id = ?1 AND organisation_id = ?2")
-      .bind_all(branch_id, organisation_id)
-      .first([](Row) { return true; })
-      .value_or(false);
-}
-
 FeedPage branch_events_after(Db& db, std::int64_t branch_id, std::int64_t since, int limit) {
   // One row past the page tells whether more follow.
   auto query = db.query(

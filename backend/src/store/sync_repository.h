@@ -10,14 +10,12 @@
 #include "core/clock.h"
 #include "store/change_log.h"
 #include "store/db.h"
+#include "store/organisation_scope.h"
 
 namespace verbix::backend::store {
 
 // The highest sequence number of a branch; 0 before its first event.
 std::int64_t branch_latest_seq(Db& db, std::int64_t branch_id);
-
-// Whether the branch exists in the organisation.
-bool branch_in_organisation(Db& db, std::int64_t branch_id, std::int64_t organisation_id);
 
 // Events of a branch numbered above `since`, oldest first, at most `limit`
 // (each with `seq` set to its number in the branch), and whether more follow.
