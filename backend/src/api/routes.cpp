@@ -12,6 +12,16 @@ Router shop_routes() {
   add_branch_routes(router);
   add_register_routes(router);
   add_admin_approval_routes(router);
+  add_catalog_routes(router);
+  add_cart_reservation_routes(router);
+  add_price_list_routes(router);
+  add_loyalty_routes(router);
+  add_currency_routes(router);
+  add_payment_method_routes(router);
+  add_held_receipt_routes(router);
+  add_shift_routes(router);
+  add_finance_routes(router);
+  add_sale_routes(router);
   return router;
 }
 

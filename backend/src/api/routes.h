@@ -13,6 +13,16 @@ void add_system_behavior_routes(Router& router);
 void add_branch_routes(Router& router);
 void add_register_routes(Router& router);
 void add_admin_approval_routes(Router& router);
+void add_catalog_routes(Router& router);
+void add_cart_reservation_routes(Router& router);
+void add_price_list_routes(Router& router);
+void add_loyalty_routes(Router& router);
+void add_currency_routes(Router& router);
+void add_payment_method_routes(Router& router);
+void add_held_receipt_routes(Router& router);
+void add_shift_routes(Router& router);
+void add_finance_routes(Router& router);
+void add_sale_routes(Router& router);
 
 // Every family, in one table.
 Router shop_routes();

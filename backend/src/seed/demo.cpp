@@ -1,5 +1,7 @@
 #include "seed/demo.h"
 
+#include "seed/catalog.h"
+
 namespace verbix::backend::seed {
 namespace {
 
@@ -26,7 +28,7 @@ std::optional<DemoSignIn> seed_demo(store::Db& db, std::ostream& out) {
   if (existing.value_or(0) > 0) return std::nullopt;
 
   DemoOrganisation shop = seed_organisation(db);
-  // Later parts of the demo shop (catalog, stock) go here, inside the same transaction.
+  seed_catalog(db, shop.id, std::chrono::system_clock::now());
   transaction.commit();
 
   // Shown once: only the hashes are kept, so this is the one chance to note them.

@@ -12,7 +12,7 @@ namespace {
 
 std::vector<Migration> collect() {
   std::vector<Migration> all;
-  for (auto family : {schema::platform(), schema::organisation()}) {
+  for (auto family : {schema::platform(), schema::organisation(), schema::selling()}) {
     all.insert(all.end(), family.begin(), family.end());
   }
   std::sort(all.begin(), all.end(),

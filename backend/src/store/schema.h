@@ -12,5 +12,6 @@ namespace verbix::backend::store::schema {
 // sales, 400-499 printing. Within a family, append; never edit a released step.
 std::span<const Migration> platform();      // idempotency, event log
 std::span<const Migration> organisation();  // organisation, branches, registers, staff
+std::span<const Migration> selling();  // catalog, stock, pricing, customers, shifts, finance, sales
 
 }  // namespace verbix::backend::store::schema

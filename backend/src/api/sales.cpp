@@ -1,0 +1,325 @@
+// Sales: one request, one transaction. The sale, its lines and payments are
+// written, the goods leave the branch's sales warehouse, the till's cart
+// reservation lets go of them, the shift's totals and the customer's balances
+// move, and the change is announced — or nothing happens at all.
+//
+// A repeat with the same `clientSaleId` gets the first answer (the write helper
+// keeps it); a repeat whose lines or payments differ is refused, so a receipt
+// edited after a lost answer never passes for the sale that was recorded.
+#include <algorithm>
+#include <map>
+
+#include "api/amounts.h"
+#include "api/goods_check.h"
+#include "api/receipt_line_json.h"
+#include "api/routes.h"
+#include "api/sale_request.h"
+#include "api/till_scope.h"
+#include "common/try.h"
+#include "core/money.h"
+#include "store/catalog_repository.h"
+#include "store/customer_repository.h"
+#include "store/shift_repository.h"
+#include "store/stock_repository.h"
+
+namespace verbix::backend {
+namespace {
+
+json payment_json(const store::SalePayment& p) {
+  return {{"method", p.method},
+          {"methodCode", p.method_code},
+          {"methodLabel", p.method_label},
+          {"paymentMethodId", p.payment_method_id ? json(*p.payment_method_id) : json(nullptr)},
+          {"amount", minor_to_json(p.amount, currency_scale(p.currency))},
+          {"currency", p.currency},
+          {"amountBase", p.amount_base},
+          {"exchangeRate", p.exchange_rate}};
+}
+
+json sale_json(const store::Sale& s) {
+  json items = json::array();
+  for (const auto& line : s.items) items.push_back(receipt_line_json(line));
+  json payments = json::array();
+  for (const auto& payment : s.payments) payments.push_back(payment_json(payment));
+  json out = {{"id", s.id},
+              {"number", s.number},
+              {"clientSaleId", s.client_sale_id},
+              {"orderId", nullptr},
+              {"items", std::move(items)},
+              {"customerId", s.customer_id ? json(*s.customer_id) : json(nullptr)},
+              {"total", s.total},
+              {"goodsTotal", s.goods_total},
+              {"deliveryAmount", s.delivery_amount},
+              {"discount", s.discount},
+              {"bonusAccrued", s.bonus_accrued},
+              {"salesChannelId", s.sales_channel_id},
+              {"salesChannelName", s.sales_channel_name},
+              {"currency", s.currency},
+              {"paymentMethod", s.payment_method},
+              {"payments", std::move(payments)},
+              {"cashierId", s.cashier_id ? json(*s.cashier_id) : json(nullptr)},
+              {"storeId", s.branch_id},
+              {"registerId", s.register_id},
+              {"shiftId", s.shift_id},
+              {"createdAt", s.created_at},
+              {"returns", json::array()},
+              {"quickWorkflow", s.quick_workflow}};
+  for (const auto& [key, value] : s.details.items()) out[key] = value;
+  return out;
+}
+
+// The shift a sale lands in: the one the till names when it is this register's
+// open shift, else the register's open shift. Texts name the shift ("смен") so
+// the till's queue keeps the sale for a retry once a shift is open.
+Checked<store::Shift> sale_shift(Call& call, std::int64_t register_id,
+                                 std::optional<std::int64_t> named) {
+  if (named) {
+    if (auto shift = store::find_shift(call.db(), call.till().organisation_id, *named)) {
+      std::string number = std::to_string(shift->number);
+      if (shift->register_id != register_id) {
+        return std::unexpected(ApiError::conflict(
+            "SHIFT_OTHER_REGISTER",
+            "Смена №" + number + " открыта на другой кассе. Откройте смену на этой кассе."));
+      }
+      if (shift->status != "open") {
+        return std::unexpected(ApiError::conflict(
+            "SHIFT_CLOSED",
+            "Смена №" + number + " уже закрыта. Откройте смену и повторите продажу."));
+      }
+      return *shift;
+    }
+  }
+  if (auto open = store::open_shift_of(call.db(), register_id)) return *open;
+  return std::unexpected(ApiError::conflict(
+      "SHIFT_NOT_OPEN", "Смена на этой кассе не открыта. Откройте смену перед продажей."));
+}
+
+// The payments must carry the receipt total, within the rounding the till's own
+// normalisation leaves: a sale whose money does not add up is not recorded.
+std::optional<ApiError> check_payments(const SaleRequest& sale) {
+  std::int64_t paid = 0;
+  for (const auto& p : sale.payments) paid += p.amount_base;
+  auto lines = static_cast<std::int64_t>(sale.payments.size());
+  std::int64_t tolerance = std::max({std::int64_t{2}, round_sum(sale.total * 0.001), lines});
+  if (sale.payments.empty() && sale.total > 0) {
+    return ApiError::unprocessable(
+        "PAYMENT_REQUIRED", "Чек на " + sum_text(sale.total) + " не оплачен: добавьте оплату.");
+  }
+  if (std::llabs(paid - sale.total) > tolerance) {
+    return ApiError::unprocessable("PAYMENT_TOTAL_MISMATCH",
+                                   "Сумма оплат " + sum_text(paid) + " расходится с итогом чека " +
+                                       sum_text(sale.total) + ". Проверьте оплату.");
+  }
+  return std::nullopt;
+}
+
+struct CustomerPart {
+  std::optional<store::Customer> customer;
+  std::int64_t bonus_spent = 0;
+  std::int64_t debt = 0;
+};
+
+Checked<CustomerPart> check_customer(Call& call, const SaleRequest& sale) {
+  CustomerPart part;
+  for (const auto& p : sale.payments) {
+    if (is_bonus(p))
+      part.bonus_spent += p.amount_base;
+    else if (is_debt(p))
+      part.debt += p.amount_base;
+  }
+  if (!sale.customer_id) {
+    if (part.debt > 0) {
+      return std::unexpected(
+          ApiError::unprocessable("CUSTOMER_REQUIRED", "Для продажи в долг нужен клиент"));
+    }
+    if (part.bonus_spent > 0) {
+      return std::unexpected(
+          ApiError::unprocessable("CUSTOMER_REQUIRED", "Для оплаты бонусами нужен клиент"));
+    }
+    return part;
+  }
+  part.customer = store::find_customer(call.db(), call.till().organisation_id, *sale.customer_id);
+  if (!part.customer || part.customer->status == "deleted") {
+    return std::unexpected(ApiError::unprocessable(
+        "CUSTOMER_NOT_FOUND", "Клиент не найден. Обновите список клиентов и выберите его снова."));
+  }
+  if (part.bonus_spent > part.customer->card_bonus_balance + part.customer->bonuses) {
+    return std::unexpected(
+        ApiError::unprocessable("BONUS_INSUFFICIENT", "Недостаточно бонусов у клиента"));
+  }
+  return part;
+}
+
+// Goods leave the branch's sales warehouse, which must exist.
+Checked<std::optional<std::int64_t>> sales_warehouse_for(Call& call, const Goods& goods,
+                                                         std::int64_t branch_id) {
+  if (goods.qty.empty()) return std::optional<std::int64_t>{};
+  auto warehouse = store::sales_warehouse(call.db(), call.till().organisation_id, branch_id);
+  if (!warehouse) {
+    return std::unexpected(ApiError::conflict(
+        "SALES_WAREHOUSE_MISSING",
+        "Склад продаж не настроен для этого филиала (sales warehouse is not configured)."));
+  }
+  return warehouse;
+}
+
+store::ShiftTotals shift_delta(const store::Sale& sale) {
+  store::ShiftTotals d;
+  for (const auto& p : sale.payments) {
+    // Bonus points are not money in any drawer or terminal.
+    if (is_bonus(p)) continue;
+    std::string bucket = is_debt(p) ? "debt" : p.method;
+    if (bucket == "cash")
+      d.cash += p.amount_base;
+    else if (bucket == "card")
+      d.card += p.amount_base;
+    else if (bucket == "click")
+      d.click += p.amount_base;
+    else if (bucket == "payme")
+      d.payme += p.amount_base;
+    else if (bucket == "transfer")
+      d.transfer += p.amount_base;
+    else if (bucket == "debt")
+      d.debt += p.amount_base;
+  }
+  d.total = sale.goods_total;
+  d.checks = 1;
+  return d;
+}
+
+// Bonus is spent from the loyalty card first, then from the customer's own
+// bonuses; accrual goes to the card when there is one.
+store::PurchaseEffect purchase_effect(const store::Sale& sale, const CustomerPart& part,
+                                      std::optional<std::int64_t> user) {
+  const store::Customer& customer = *part.customer;
+  store::PurchaseEffect effect{.sale_id = sale.id, .spent = sale.total, .user_id = user};
+  std::int64_t from_card = std::min(part.bonus_spent, customer.card_bonus_balance);
+  effect.card_bonus_delta = -from_card;
+  effect.bonuses_delta = -(part.bonus_spent - from_card);
+  if (customer.loyalty_card_id) {
+    effect.card_bonus_delta += sale.bonus_accrued;
+  } else {
+    effect.bonuses_delta += sale.bonus_accrued;
+  }
+  effect.debt_charge = part.debt;
+  return effect;
+}
+
+// Sold, in one transaction. Needs admin approval keys "pos.sales.sell",
+// "pos.sales.acceptPayment" (and price, discount, customer keys as the sale
+// uses them) once approval rules arrive with the sign-in work.
+Outcome create_sale(Call& call) {
+  VERBIX_TRY(auto branch_id, session_branch(call));
+  VERBIX_TRY(auto register_id, session_register(call));
+  const std::int64_t organisation = call.till().organisation_id;
+  VERBIX_TRY(auto request,
+             read_sale_request(call.body, store::currency_config(call.db(), organisation)));
+  VERBIX_TRY(auto shift, sale_shift(call, register_id, request.shift_id));
+  if (auto refusal = check_payments(request)) return std::unexpected(*refusal);
+  VERBIX_TRY(auto customer, check_customer(call, request));
+  VERBIX_TRY(auto goods, goods_of(call, request.lines));
+  VERBIX_TRY(auto warehouse, sales_warehouse_for(call, goods, branch_id));
+  if (auto refusal = check_available(call, goods, branch_id, register_id)) {
+    return std::unexpected(*refusal);
+  }
+
+  store::Sale sale;
+  sale.branch_id = branch_id;
+  sale.register_id = register_id;
+  sale.shift_id = shift.id;
+  VERBIX_TRY(sale.client_sale_id, call.body.text("clientSaleId"));
+  sale.customer_id = request.customer_id;
+  sale.cashier_id = request.cashier_id ? request.cashier_id : call.till().user_id;
+  sale.total = request.total;
+  sale.goods_total = std::max<std::int64_t>(0, request.total - request.delivery_amount);
+  sale.delivery_amount = request.delivery_amount;
+  sale.discount = request.discount;
+  sale.bonus_accrued = customer.customer ? request.bonus_accrual : 0;
+  sale.currency = request.currency;
+  sale.payment_method = request.payment_method;
+  sale.sales_channel_id = request.sales_channel_id;
+  sale.sales_channel_name = request.sales_channel_name;
+  sale.quick_workflow = request.quick_workflow;
+  sale.details["employeeAssignments"] = request.employee_assignments;
+  sale.items = std::move(request.lines);
+  sale.payments = std::move(request.payments);
+  store::insert_sale(call.db(), organisation, sale, call.now);
+
+  auto source = call.source_client_id();
+  for (const auto& [product, qty] : goods.qty) {
+    store::add_stock(call.db(), *warehouse, product, -qty);
+    if (source) store::consume_cart_reservation(call.db(), register_id, *source, product, qty);
+  }
+  store::add_to_shift(call.db(), shift.id, shift_delta(sale));
+  if (customer.customer) {
+    store::apply_purchase(call.db(), *customer.customer,
+                          purchase_effect(sale, customer, call.till().user_id), call.now);
+  }
+
+  call.emit(
+      {.name = "sale:created",
+       .module = "sales",
+       .branch_id = branch_id,
+       .register_id = register_id,
+       .entity_type = "sale",
+       .entity_id = std::to_string(sale.id),
+       .payload = {{"saleId", sale.id},
+                   {"number", sale.number},
+                   {"total", sale.total},
+                   {"registerId", register_id},
+                   {"shiftId", shift.id},
+                   {"customerId", sale.customer_id ? json(*sale.customer_id) : json(nullptr)}}});
+  if (!goods.qty.empty()) {
+    json ids = json::array();
+    for (const auto& [product, qty] : goods.qty) ids.push_back(product);
+    call.emit({.name = "stock:changed",
+               .module = "warehouse",
+               .branch_id = branch_id,
+               .entity_type = "sale",
+               .entity_id = std::to_string(sale.id),
+               .payload = {{"reason", "sale"}, {"saleId", sale.id}, {"productIds", ids}}});
+  }
+
+  json answer = {{"sale", sale_json(sale)}, {"replayed", false}};
+  // Server print jobs are not part of this backend yet: the till is told so
+  // instead of waiting for a job that never comes.
+  if (request.print_requested) {
+    answer["printJobError"] = {{"code", "PRINT_JOBS_UNAVAILABLE"},
+                               {"message", "Печать через сервер пока не подключена"}};
+  }
+  return Reply(std::move(answer));
+}
+
+std::optional<ApiError> same_sale_or_refuse(const json& stored_request, const json& stored_answer,
+                                            const json& repeat) {
+  if (same_sale(stored_request, repeat)) return std::nullopt;
+  return ApiError::conflict("SALE_KEY_REUSED",
+                            "Этот чек уже проведён с другим составом или оплатой. Первая продажа "
+                            "остаётся в силе: проверьте журнал чеков.")
+      .with("sale", stored_answer.value("sale", json(nullptr)));
+}
+
+// The branch's sales, newest first, with optional register and shift filters.
+Outcome list_sales(Call& call) {
+  VERBIX_TRY(auto branch_id, requested_branch(call, call.query, "branchId"));
+  VERBIX_TRY(auto limit, call.query.value_or<std::int64_t>("limit", 200));
+  VERBIX_TRY(auto register_id, call.query.optional_id("registerId"));
+  VERBIX_TRY(auto shift_id, call.query.optional_id("shiftId"));
+  store::SaleFilter filter{branch_id, register_id, shift_id,
+                           static_cast<int>(std::clamp<std::int64_t>(limit, 1, 500))};
+  json sales = json::array();
+  for (const auto& sale : store::list_sales(call.db(), call.till().organisation_id, filter)) {
+    sales.push_back(sale_json(sale));
+  }
+  return Reply(json{{"sales", std::move(sales)}});
+}
+
+}  // namespace
+
+void add_sale_routes(Router& router) {
+  router.post("/api/sales", create_sale,
+              {.key = "clientSaleId", .replay_check = same_sale_or_refuse});
+  router.get("/api/sales", list_sales);
+}
+
+}  // namespace verbix::backend

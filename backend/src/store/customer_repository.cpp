@@ -1,0 +1,69 @@
+#include "store/customer_repository.h"
+
+namespace verbix::backend::store {
+
+std::optional<Customer> find_customer(Db& db, std::int64_t organisation_id,
+                                      std::int64_t customer_id) {
+  return db
+      .query(
+          "SELECT c.id, c.name, c.phone, c.bonuses, c.debt_balance, c.loyalty_card_id,"
+          " COALESCE(k.bonus_balance, 0) AS card_bonus_balance, c.price_list_id, c.status,"
+          " c.purchases_count, c.total_spent, c.last_purchase_at FROM customers c"
+          " LEFT JOIN loyalty_cards k ON k.id = c.loyalty_card_id"
+          " WHERE c.id = ?1 AND c.organisation_id = ?2")
+      .bind_all(customer_id, organisation_id)
+      .first([](Row row) {
+        Customer c;
+        c.id = row.get<std::int64_t>("id");
+        c.name = row.get<std::string>("name");
+        c.phone = row.get<std::string>("phone");
+        c.bonuses = row.get<std::int64_t>("bonuses");
+        c.debt_balance = row.get<std::int64_t>("debt_balance");
+        c.loyalty_card_id = row.get<std::optional<std::int64_t>>("loyalty_card_id");
+        c.card_bonus_balance = row.get<std::int64_t>("card_bonus_balance");
+        c.price_list_id = row.get<std::optional<std::int64_t>>("price_list_id");
+        c.status = row.get<std::string>("status");
+        c.purchases_count = row.get<std::int64_t>("purchases_count");
+        c.total_spent = row.get<std::int64_t>("total_spent");
+        c.last_purchase_at = row.get<std::optional<std::string>>("last_purchase_at");
+        return c;
+      });
+}
+
+std::int64_t insert_customer(Db& db, std::int64_t organisation_id, const Customer& customer,
+                             TimePoint now) {
+  db.query(
+        "INSERT INTO customers (organisation_id, name, phone, bonuses, debt_balance,"
+        " loyalty_card_id, price_list_id, status, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7,"
+        " ?8, ?9)")
+      .bind_all(organisation_id, customer.name, customer.phone, customer.bonuses,
+                customer.debt_balance, customer.loyalty_card_id, customer.price_list_id,
+                customer.status, iso8601(now))
+      .run();
+  return db.last_insert_id();
+}
+
+void apply_purchase(Db& db, const Customer& customer, const PurchaseEffect& effect, TimePoint now) {
+  std::string stamp = iso8601(now);
+  db.query(
+        "UPDATE customers SET bonuses = bonuses + ?2, debt_balance = debt_balance + ?3,"
+        " purchases_count = purchases_count + 1, total_spent = total_spent + ?4,"
+        " last_purchase_at = ?5 WHERE id = ?1")
+      .bind_all(customer.id, effect.bonuses_delta, effect.debt_charge, effect.spent, stamp)
+      .run();
+  if (customer.loyalty_card_id && effect.card_bonus_delta != 0) {
+    db.query("UPDATE loyalty_cards SET bonus_balance = bonus_balance + ?2 WHERE id = ?1")
+        .bind_all(*customer.loyalty_card_id, effect.card_bonus_delta)
+        .run();
+  }
+  if (effect.debt_charge > 0) {
+    db.query(
+          "INSERT INTO customer_debt_entries (customer_id, sale_id, type, amount, balance_after,"
+          " created_by_user_id, created_at) VALUES (?1, ?2, 'charge', ?3, ?4, ?5, ?6)")
+        .bind_all(customer.id, effect.sale_id, effect.debt_charge,
+                  customer.debt_balance + effect.debt_charge, effect.user_id, stamp)
+        .run();
+  }
+}
+
+}  // namespace verbix::backend::store

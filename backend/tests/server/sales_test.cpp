@@ -1,0 +1,321 @@
+// Selling through real sockets: one sale moves stock, the shift and the
+// customer together; a repeat replays and moves nothing; a repeat of another
+// sale under the same key, and every business refusal, are 4xx that leave the
+// store as it was.
+#include <gtest/gtest.h>
+
+#include "server/selling_fixture.h"
+
+namespace verbix::backend::test {
+namespace {
+
+std::string id(std::int64_t value) {
+  return std::to_string(value);
+}
+
+// 3 roses, 1.5 m of ribbon and the making of the bouquet for the carded
+// customer, paid in cash, by card, with bonus and partly in debt.
+json mixed_sale(const Shop& shop, const std::string& key) {
+  const ShopIds& ids = shop.ids;
+  return sale(key,
+              {line(ids.rose, 3, 15000), line(ids.ribbon, 1.5, 2000),
+               line(ids.service, 1, 30000, "service")},
+              {payment("cash", 30000), payment("card", 20000, "uzcard"),
+               payment("card", 10000, "bonus"), payment("debt", 18000)},
+              78000,
+              {{"customerId", ids.carded}, {"bonusAccrual", 2340}, {"paymentMethod", "mixed"}});
+}
+
+TEST(Sales, ASaleMovesStockShiftTotalsAndTheCustomerTogether) {
+  Shop shop;
+  const ShopIds& ids = shop.ids;
+  auto shift = shop.open_shift();
+  HttpReply reply = shop.call("POST", "/api/sales", mixed_sale(shop, "sale-1"));
+  ASSERT_EQ(reply.status, 200) << reply.body;
+  json answer = reply.json_body();
+  EXPECT_EQ(answer["replayed"], false);
+  const json& sold = answer["sale"];
+  EXPECT_GT(sold["id"].get<std::int64_t>(), 0);
+  EXPECT_EQ(sold["number"], 1);
+  EXPECT_EQ(sold["shiftId"], shift);
+  EXPECT_EQ(sold["total"], 78000);
+  EXPECT_EQ(sold["goodsTotal"], 78000);
+  EXPECT_EQ(sold["bonusAccrued"], 2340);
+  ASSERT_EQ(sold["items"].size(), 3u);
+  // Lines come back in request order, each with its server id.
+  EXPECT_EQ(sold["items"][0]["productId"], ids.rose);
+  EXPECT_EQ(sold["items"][1]["qty"], 1.5);
+  EXPECT_EQ(sold["items"][1]["total"], 3000);
+  EXPECT_EQ(sold["items"][2]["type"], "service");
+  EXPECT_LT(sold["items"][0]["id"].get<std::int64_t>(), sold["items"][1]["id"].get<std::int64_t>());
+  EXPECT_EQ(sold["payments"][2]["methodCode"], "bonus");
+
+  EXPECT_EQ(shop.stock(ids.rose), 7000);
+  EXPECT_EQ(shop.stock(ids.ribbon), 48500);
+  EXPECT_EQ(shop.stock(ids.service), -1) << "services hold no stock";
+
+  HttpReply current = shop.call("GET", "/api/shifts/current");
+  json totals = current.json_body()["shift"]["totals"];
+  EXPECT_EQ(totals["cash"], 30000);
+  EXPECT_EQ(totals["card"], 20000) << "bonus is not card money";
+  EXPECT_EQ(totals["debt"], 18000);
+  EXPECT_EQ(totals["total"], 78000);
+  EXPECT_EQ(totals["checks"], 1);
+
+  // Bonus comes off the card first (6 000), the rest off the customer's own
+  // bonuses; the accrual lands on the card.
+  std::string customer = "FROM customers WHERE id = " + id(ids.carded);
+  EXPECT_EQ(shop.number("SELECT debt_balance AS n " + customer), 18000);
+  EXPECT_EQ(shop.number("SELECT bonuses AS n " + customer), 4000);
+  EXPECT_EQ(shop.number("SELECT bonus_balance AS n FROM loyalty_cards WHERE id = " + id(ids.card)),
+            2340);
+  EXPECT_EQ(shop.number("SELECT purchases_count AS n " + customer), 1);
+  EXPECT_EQ(shop.number("SELECT total_spent AS n " + customer), 78000);
+  EXPECT_EQ(shop.number("SELECT balance_after AS n FROM customer_debt_entries WHERE type = 'charge'"
+                        " AND sale_id = " +
+                        sold["id"].dump()),
+            18000);
+
+  auto events = shop.server.published();
+  std::vector<std::string> names;
+  for (const auto& e : events) {
+    if (e.module != "shifts") names.push_back(e.name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"sale:created", "stock:changed"}));
+  for (const auto& e : events) {
+    if (e.module != "shifts") {
+      EXPECT_EQ(e.source_client_id, "client-a");
+    }
+  }
+
+  HttpReply listed = shop.call("GET", "/api/sales");
+  ASSERT_EQ(listed.status, 200);
+  ASSERT_EQ(listed.json_body()["sales"].size(), 1u);
+  EXPECT_EQ(listed.json_body()["sales"][0], sold);
+}
+
+TEST(Sales, ARepeatReplaysTheFirstAnswerAndMovesNothing) {
+  Shop shop;
+  shop.open_shift();
+  json body = mixed_sale(shop, "sale-1");
+  HttpReply first = shop.call("POST", "/api/sales", body);
+  ASSERT_EQ(first.status, 200) << first.body;
+  auto events = shop.server.published().size();
+
+  // The queue re-sends with the shift id it mapped and the customer id as text.
+  json resent = body;
+  resent["shiftId"] = first.json_body()["sale"]["shiftId"];
+  resent["customerId"] = std::to_string(shop.ids.carded);
+  HttpReply again = shop.call("POST", "/api/sales", resent);
+  ASSERT_EQ(again.status, 200) << again.body;
+  EXPECT_EQ(again.json_body()["replayed"], true);
+  EXPECT_EQ(again.json_body()["sale"], first.json_body()["sale"]);
+
+  EXPECT_EQ(shop.number("SELECT COUNT(*) AS n FROM sales"), 1);
+  EXPECT_EQ(shop.stock(shop.ids.rose), 7000);
+  EXPECT_EQ(shop.number("SELECT checks AS n FROM cash_shifts"), 1);
+  EXPECT_EQ(
+      shop.number("SELECT debt_balance AS n FROM customers WHERE id = " + id(shop.ids.carded)),
+      18000);
+  EXPECT_EQ(shop.server.published().size(), events);
+}
+
+TEST(Sales, ARepeatOfAnotherSaleUnderTheSameKeyIsRefusedWithTheStoredSale) {
+  Shop shop;
+  shop.open_shift();
+  json body =
+      sale("sale-1", {line(shop.ids.rose, 2, 15000)}, {payment("card", 30000, "uzcard")}, 30000);
+  HttpReply first = shop.call("POST", "/api/sales", body);
+  ASSERT_EQ(first.status, 200) << first.body;
+
+  // The card payment's answer was lost; the customer took one rose and paid cash.
+  struct Case {
+    const char* what;
+    json repeat;
+  };
+  json fewer = body;
+  fewer["items"][0]["qty"] = 1;
+  fewer["total"] = 15000;
+  fewer["payments"] = {payment("cash", 15000)};
+  json other_method = body;
+  other_method["payments"] = {payment("cash", 30000)};
+  json extra_line = body;
+  extra_line["items"].push_back(line(shop.ids.tulip, 1, 9000));
+  for (const Case& c : {Case{"fewer roses, paid in cash", fewer},
+                        Case{"paid otherwise", other_method}, Case{"another line", extra_line}}) {
+    SCOPED_TRACE(c.what);
+    HttpReply refused = shop.call("POST", "/api/sales", c.repeat);
+    EXPECT_EQ(refused.status, 409);
+    json answer = refused.json_body();
+    EXPECT_EQ(answer["code"], "SALE_KEY_REUSED");
+    EXPECT_EQ(answer["sale"], first.json_body()["sale"]);
+    // Worded so the till's queue keeps the operation among its failures.
+    std::string text = answer["error"];
+    for (const char* phrase : {"already processed", "sale was already", "не совпадает", "смен"}) {
+      EXPECT_EQ(text.find(phrase), std::string::npos) << phrase;
+    }
+  }
+  EXPECT_EQ(shop.number("SELECT COUNT(*) AS n FROM sales"), 1);
+  EXPECT_EQ(shop.stock(shop.ids.rose), 8000);
+}
+
+TEST(Sales, BusinessRefusalsAre4xxWithACodeAndRussianTextAndLeaveNothingBehind) {
+  struct Case {
+    const char* what;
+    bool open_shift;
+    std::function<json(const ShopIds&)> body;
+    int status;
+    const char* code;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"no open shift", false,
+       [](const ShopIds& ids) {
+         return sale("s", {line(ids.rose, 1, 15000)}, {payment("cash", 15000)}, 15000);
+       },
+       409, "SHIFT_NOT_OPEN", "Смена на этой кассе не открыта"},
+      {"more roses than there are", true,
+       [](const ShopIds& ids) {
+         return sale("s", {line(ids.rose, 6, 15000), line(ids.rose, 5, 15000)},
+                     {payment("cash", 165000)}, 165000);
+       },
+       409, "INSUFFICIENT_STOCK",
+       "Недостаточно остатка: «Роза Фридом 60 см» — доступно 10 шт., в чеке 11 шт."},
+      {"debt without a customer", true,
+       [](const ShopIds& ids) {
+         return sale("s", {line(ids.rose, 1, 15000)}, {payment("debt", 15000)}, 15000);
+       },
+       422, "CUSTOMER_REQUIRED", "Для продажи в долг нужен клиент"},
+      {"bonus without a customer", true,
+       [](const ShopIds& ids) {
+         return sale("s", {line(ids.rose, 1, 15000)}, {payment("card", 15000, "bonus")}, 15000);
+       },
+       422, "CUSTOMER_REQUIRED", "Для оплаты бонусами нужен клиент"},
+      {"more bonus than card and bonuses hold", true,
+       [](const ShopIds& ids) {
+         return sale("s", {line(ids.rose, 1, 15000)}, {payment("card", 15000, "bonus")}, 15000,
+                     {{"customerId", ids.carded}});
+       },
+       422, "BONUS_INSUFFICIENT", "Недостаточно бонусов у клиента"},
+      {"payments short of the total", true,
+       [](const ShopIds& ids) {
+         return sale("s", {line(ids.rose, 1, 15000), line(ids.tulip, 1, 9000)},
+                     {payment("cash", 15000)}, 24000);
+       },
+       422, "PAYMENT_TOTAL_MISMATCH", "Сумма оплат 15 000 сум расходится с итогом чека 24 000 сум"},
+      {"a product the catalog lacks", true,
+       [](const ShopIds&) {
+         return sale("s", {line(999999, 1, 15000)}, {payment("cash", 15000)}, 15000);
+       },
+       422, "PRODUCT_NOT_FOUND", "не найден в каталоге"},
+      {"a customer of nobody", true,
+       [](const ShopIds& ids) {
+         return sale("s", {line(ids.rose, 1, 15000)}, {payment("cash", 15000)}, 15000,
+                     {{"customerId", 999999}});
+       },
+       422, "CUSTOMER_NOT_FOUND", "Клиент не найден"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Shop shop;
+    if (c.open_shift) shop.open_shift();
+    HttpReply reply = shop.call("POST", "/api/sales", c.body(shop.ids));
+    EXPECT_EQ(reply.status, c.status) << reply.body;
+    json answer = reply.json_body();
+    EXPECT_EQ(answer["code"], c.code);
+    EXPECT_NE(answer["error"].get<std::string>().find(c.text), std::string::npos)
+        << answer["error"];
+    EXPECT_EQ(shop.number("SELECT COUNT(*) AS n FROM sales"), 0);
+    EXPECT_EQ(shop.number("SELECT COUNT(*) AS n FROM idempotency WHERE route = 'POST /api/sales'"),
+              0);
+    EXPECT_EQ(shop.stock(shop.ids.rose), 10000);
+    EXPECT_EQ(shop.number("SELECT bonuses AS n FROM customers WHERE id = " + id(shop.ids.carded)),
+              8000);
+  }
+}
+
+TEST(Sales, AClosedOrForeignShiftIsRefusedAndAnUnmappedShiftFallsBackToTheOpenOne) {
+  Shop shop;
+  auto first = shop.open_shift();
+  ASSERT_EQ(shop.call("POST", "/api/shifts/" + id(first) + "/close", {{"closingCash", 0}}).status,
+            200);
+  auto other_register = shop.open_shift("till-b");
+  HttpReply reopened = shop.call("POST", "/api/shifts/open", {{"clientShiftId", "shift-a2"}});
+  auto second = reopened.json_body()["shift"]["id"].get<std::int64_t>();
+
+  auto sell = [&](const std::string& key, json shift_id) {
+    return shop.call("POST", "/api/sales",
+                     sale(key, {line(shop.ids.tulip, 1, 9000)}, {payment("cash", 9000)}, 9000,
+                          {{"shiftId", shift_id}}));
+  };
+  HttpReply closed = sell("s-1", first);
+  EXPECT_EQ(closed.status, 409);
+  EXPECT_EQ(closed.json_body()["code"], "SHIFT_CLOSED");
+  HttpReply foreign = sell("s-2", other_register);
+  EXPECT_EQ(foreign.status, 409);
+  EXPECT_EQ(foreign.json_body()["code"], "SHIFT_OTHER_REGISTER");
+  for (json unmapped : {json("local-shift-1700000000000-abc123"), json(nullptr)}) {
+    HttpReply sold = sell("s-" + unmapped.dump(), unmapped);
+    ASSERT_EQ(sold.status, 200) << sold.body;
+    EXPECT_EQ(sold.json_body()["sale"]["shiftId"], second);
+  }
+}
+
+TEST(Sales, OtherTillsReservationsCountAgainstStockUntilTheyLapse) {
+  Shop shop;
+  shop.open_shift();
+  auto reserve = [&](const std::string& token, const std::string& client, double qty) {
+    json items = json::array();
+    if (qty > 0) items.push_back({{"productId", shop.ids.rose}, {"qty", qty}, {"type", "product"}});
+    return shop.call("POST", "/api/pos/cart-reservations",
+                     {{"sourceClientId", client}, {"items", items}}, token);
+  };
+  ASSERT_EQ(reserve("till-b", "client-b", 8).status, 200);
+  ASSERT_EQ(reserve("till-a", "client-a", 2).status, 200);
+  auto roses = [&] {
+    HttpReply listed =
+        shop.call("GET", "/api/products?q=10001&registerId=" + id(*shop.ids.a.register_id) +
+                             "&sourceClientId=client-a");
+    return listed.json_body()["products"][0];
+  };
+  json seen = roses();
+  EXPECT_EQ(seen["stock"], 10);
+  EXPECT_EQ(seen["reservedStock"], 10);
+  EXPECT_EQ(seen["ownReservedStock"], 2);
+  EXPECT_EQ(seen["availableStock"], 0);
+  EXPECT_EQ(seen["availableForSource"], 2);
+
+  json three = sale("s-1", {line(shop.ids.rose, 3, 15000)}, {payment("cash", 45000)}, 45000);
+  HttpReply refused = shop.call("POST", "/api/sales", three);
+  EXPECT_EQ(refused.status, 409);
+  EXPECT_EQ(refused.json_body()["available"], 2);
+
+  // Till B stops refreshing: after the reservation lifetime its hold lapses.
+  shop.server.set_now(std::chrono::system_clock::now() + std::chrono::seconds(121));
+  ASSERT_EQ(reserve("till-a", "client-a", 3).status, 200);
+  HttpReply sold = shop.call("POST", "/api/sales", three);
+  ASSERT_EQ(sold.status, 200) << sold.body;
+  // The sale took over what the till had reserved.
+  EXPECT_EQ(shop.number(
+                "SELECT COUNT(*) AS n FROM cart_reservations WHERE source_client_id = 'client-a'"),
+            0);
+  EXPECT_EQ(roses()["reservedStock"], 0);
+  EXPECT_EQ(roses()["stock"], 7);
+}
+
+TEST(Sales, ABranchThatSellsBelowZeroTakesStockNegative) {
+  Shop shop([](store::Db& db, ShopIds& ids) {
+    db.query("INSERT INTO branch_stock_policies (branch_id, allow_negative_stock) VALUES (?1, 1)")
+        .bind_all(ids.branch)
+        .run();
+  });
+  shop.open_shift();
+  HttpReply sold =
+      shop.call("POST", "/api/sales",
+                sale("s-1", {line(shop.ids.rose, 12, 15000)}, {payment("cash", 180000)}, 180000));
+  ASSERT_EQ(sold.status, 200) << sold.body;
+  EXPECT_EQ(shop.stock(shop.ids.rose), -2000);
+}
+
+}  // namespace
+}  // namespace verbix::backend::test
