@@ -36,7 +36,7 @@ function setUp(sales: FakeAnswer) {
     'POST /sales': sales,
   });
   // Queries are matched by path alone.
-  const fetch: typeof globalThis.fetch = (input, init) => backend.fetch(String(input).split('?')[0] ?? '', init);
+  const fetch: typeof globalThis.fetch = (input, init) => backend.fetch((input as string).split('?')[0] ?? '', init);
   const core = testCore({ fetch });
   const login = workingLoginFrom(normalizeSession(demoSession({ user: OWNER })));
   if (!login) throw new Error('demo session did not map');
