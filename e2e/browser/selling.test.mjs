@@ -39,7 +39,12 @@ describe('selling at the till', { timeout: 300_000 }, () => {
     await page.setViewportSize(TILL);
   };
   const stockOf = async (ids) => {
-    const { products } = await api(`/products?branchId=${branchId}&limit=2000`);
+    const products = [];
+    for (let offset = 0; ; offset += 500) {
+      const page = await api(`/products?branchId=${branchId}&limit=500&offset=${offset}`);
+      products.push(...page.products);
+      if (page.products.length === 0 || products.length >= page.total) break;
+    }
     return Object.fromEntries(ids.map((id) => [id, products.find((product) => String(product.id) === id)?.stock]));
   };
   const signIn = async () => {
@@ -99,9 +104,8 @@ describe('selling at the till', { timeout: 300_000 }, () => {
     assert.equal(sumOf(await page.getByTestId('receipt-total').innerText()), expected.total);
     await shot('sales-till');
     await atPhoneSize('sales-phone', async () => {
-      await page.getByRole('button', { name: /^Чек · позиций/ }).click();
+      await page.getByRole('button', { name: /^Чек · \d+ поз\./ }).click();
     });
-    await page.getByRole('button', { name: /^Чек · позиций/ }).click().catch(() => {});
   });
 
   it('takes part by card and the rest in cash with change; the backend holds one sale and less stock', async () => {
@@ -121,7 +125,7 @@ describe('selling at the till', { timeout: 300_000 }, () => {
 
     await dialog.getByRole('button', { name: 'Провести' }).click();
     await toastWith(page, 'Продажа проведена');
-    await page.getByText('Чек пуст').waitFor();
+    await page.getByRole('region', { name: 'Открытый чек' }).getByText('Чек пуст').waitFor();
 
     const { sales } = await api(`/sales?branchId=${branchId}`);
     assert.equal(sales.length, 1);
@@ -175,7 +179,8 @@ describe('selling at the till', { timeout: 300_000 }, () => {
     await dialog.getByLabel('Наличные на конец смены').first().fill(String(expectedCash));
     await dialog.getByRole('button', { name: 'Закрыть смену' }).click();
     await toastWith(page, 'Смена закрыта');
-    await page.getByText('Смена закрыта', { exact: true }).first().waitFor();
+    // Closed: the actions card offers opening again, and the report covers the closed shift.
+    await page.getByRole('button', { name: 'Открыть смену' }).waitFor();
 
     await page.getByRole('button', { name: 'Создать отчет' }).click();
     const report = page.getByTestId('shift-report');

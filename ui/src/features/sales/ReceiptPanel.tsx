@@ -64,8 +64,8 @@ export function ReceiptPanel(props: ReceiptPanelProps) {
           <Button icon={PauseCircle} onPress={onHold} disabled={empty}>
             Отложить
           </Button>
-          <Button icon={Archive} onPress={onShowParked} aria-label={`Отложенные чеки: ${parkedCount}`}>
-            {`Отложенные · ${parkedCount}`}
+          <Button icon={Archive} onPress={onShowParked} aria-label={`Отложенные чеки: ${parkedCount}`} title="Отложенные чеки">
+            {String(parkedCount)}
           </Button>
           <button type="button" className="icon-button icon-button--danger" aria-label="Очистить чек" disabled={empty} onClick={onClear}>
             <Trash2 aria-hidden="true" size={20} />

@@ -105,7 +105,7 @@ export function SalesPage({ Checkout }: { Checkout: CheckoutSlot }) {
       <div className="sales__sheet-bar">
         <button type="button" className="sales__sheet-toggle" aria-expanded={sheetOpen} onClick={() => setSheetOpen((shown) => !shown)}>
           <ChevronUp aria-hidden="true" size={20} className="sales__sheet-chevron" />
-          <span>{items.length === 0 ? 'Чек пуст' : `Чек · позиций: ${items.length}`}</span>
+          <span>{items.length === 0 ? 'Чек пуст' : `Чек · ${items.length} поз.`}</span>
           <span className="tabular sales__sheet-total">{formatSum(total)}</span>
         </button>
         <Button variant="primary" disabled={items.length === 0 || total <= 0} onPress={() => pay(false)}>
