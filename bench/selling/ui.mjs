@@ -9,8 +9,8 @@ import { goInside } from '../../e2e/lib/selling-page.mjs';
 import { chooseBranchAndRegister, fillCredentials, typePin } from '../../e2e/lib/sign-in-page.mjs';
 
 const PRODUCTS = 2000;
-const TAPS = 200;
-const WARMUP = 20;
+const TAPS = Number(process.env.TAPS ?? 200);
+const WARMUP = Number(process.env.WARMUP ?? 20);
 
 function product(index) {
   const names = ['Роза', 'Тюльпан', 'Хризантема', 'Эустома', 'Гвоздика', 'Пион', 'Лилия', 'Гербера'];
@@ -39,7 +39,11 @@ try {
   const shop = parseDemoShop(backend.lines());
   const owner = shop.byRole('owner');
   const page = await browser.context.newPage();
+  page.on('crash', () => console.error('page crashed'));
+  page.on('pageerror', (error) => console.error('page error: ' + error.message));
   await page.setViewportSize({ width: 1280, height: 800 });
+  // A background tab gets no animation frames; the measurement needs them.
+  await page.bringToFront();
   await page.route(/\/api\/products\?/, (route) => {
     const url = new URL(route.request().url());
     const offset = Number(url.searchParams.get('offset') ?? 0);
@@ -52,12 +56,12 @@ try {
   await typePin(page, owner.pin);
   await page.getByRole('button', { name: 'Сменить сотрудника' }).waitFor();
   await goInside(page, '/sales');
-  await page.locator('.product-tile').first().waitFor();
+  await page.locator('button.product-tile').first().waitFor();
 
-  const loaded = await page.evaluate(() => document.querySelectorAll('.product-tile').length);
+  const loaded = await page.evaluate(() => document.querySelectorAll('button.product-tile').length);
   const samples = await page.evaluate(
     async ({ taps, warmup }) => {
-      const tiles = [...document.querySelectorAll('.product-tile:not([disabled])')].slice(0, 60);
+      const tiles = [...document.querySelectorAll('button.product-tile:not([disabled])')].slice(0, 60);
       const total = () => document.querySelector('[data-testid="receipt-total"]');
       const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve(performance.now())));
       const dom = [];
@@ -65,7 +69,7 @@ try {
       for (let tap = 0; tap < taps + warmup; tap += 1) {
         await frame();
         const before = total().textContent;
-        const changed = new Promise((resolve) => {
+        const changed = new Promise((resolve, reject) => {
           const observer = new MutationObserver(() => {
             if (total().textContent !== before) {
               observer.disconnect();
@@ -73,6 +77,8 @@ try {
             }
           });
           observer.observe(document.querySelector('.receipt'), { subtree: true, childList: true, characterData: true });
+          // A tap that changes nothing must end the run, not hang it.
+          setTimeout(() => reject(new Error(`tap ${tap} left the total at ${before}`)), 2000);
         });
         const start = performance.now();
         tiles[tap % tiles.length].click();

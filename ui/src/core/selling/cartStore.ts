@@ -37,7 +37,8 @@ export function createCartStore(local: SafeStorage, ids: IdSource = browserIds):
   // The last text written per scope: an unchanged cart is not written again.
   const written = new Map<string, string>();
 
-  const save = (scope: string | null, content: CartState): boolean => {
+  // Reading back is for a forced flush only: every tap on a product saves the cart.
+  const save = (scope: string | null, content: CartState, confirm = false): boolean => {
     if (!scope) {
       return isWorkspaceEmpty(content);
     }
@@ -46,7 +47,7 @@ export function createCartStore(local: SafeStorage, ids: IdSource = browserIds):
       local.writeText(workspaceKey(scope), text);
       written.set(scope, text);
     }
-    return local.readText(workspaceKey(scope)) === text;
+    return !confirm || local.readText(workspaceKey(scope)) === text;
   };
 
   const load = (scope: string | null): CartState => {
@@ -77,7 +78,7 @@ export function createCartStore(local: SafeStorage, ids: IdSource = browserIds):
       set({ ...load(scope), persistenceScope: scope });
     },
     flush() {
-      return save(get().persistenceScope, cartOf(get()));
+      return save(get().persistenceScope, cartOf(get()), true);
     },
   }));
 
