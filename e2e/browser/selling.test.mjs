@@ -81,7 +81,7 @@ describe('selling at the till', { timeout: 300_000 }, () => {
   });
 
   it('rings up three lines with a receipt discount', async () => {
-    const tiles = page.locator('.product-tile:not([disabled])');
+    const tiles = page.locator('button.product-tile:not([disabled])');
     await tiles.first().waitFor();
     for (let index = 0; index < 3; index += 1) {
       const tile = tiles.nth(index);
@@ -151,7 +151,7 @@ describe('selling at the till', { timeout: 300_000 }, () => {
   });
 
   it('a parked receipt survives a reload and opens again', async () => {
-    const tile = page.locator('.product-tile:not([disabled])').nth(4);
+    const tile = page.locator('button.product-tile:not([disabled])').nth(4);
     const name = (await tile.locator('.product-tile__name').innerText()).trim();
     await tile.click();
     await page.getByRole('button', { name: 'Отложить' }).click();

@@ -16,7 +16,9 @@ export function ShiftReportPanel({ till, shift, sales, employee }: { till: Till;
   const toast = useToast();
   const [period, setPeriod] = useState(() => {
     const initial = defaultReportPeriod(shift, new Date());
-    return { from: localMinute(initial.from), to: localMinute(initial.to) };
+    // The fields hold whole minutes: the end rounds up, so a shift closed within the minute it
+    // opened still has a period.
+    return { from: localMinute(initial.from), to: localMinute(new Date(Math.ceil(initial.to.getTime() / 60_000) * 60_000)) };
   });
   const [allRegisters, setAllRegisters] = useState(false);
   const [report, setReport] = useState<{ report: ShiftReport; subtitle: string } | null>(null);
