@@ -15,9 +15,9 @@ async function lintImport(file: string, specifier: string) {
   return (result?.messages ?? []).map(({ ruleId, message }) => ({ ruleId, message }));
 }
 
-describe('import boundaries', () => {
-  // ESLint loads its config and plugins on first use, which takes seconds on a busy machine;
-  // do it once here rather than inside the first case's time limit.
+// ESLint's first run loads the whole config and parser: slow on a busy machine.
+describe('import boundaries', { timeout: 30_000 }, () => {
+  // Load it once here rather than inside the first case's time limit.
   beforeAll(async () => {
     await lintImport('src/app/warmup.ts', './App');
   }, 60_000);

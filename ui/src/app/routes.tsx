@@ -1,5 +1,8 @@
 import type { RouteObject } from 'react-router';
+import { PaymentDialog } from '../features/checkout';
 import { HomeScreen } from '../features/home/HomeScreen';
+import { SalesPage } from '../features/sales';
+import { ShiftPage } from '../features/shift';
 import { LoginRoute } from './LoginRoute';
 import { RequireSession } from './RequireSession';
 import { RootLayout } from './RootLayout';
@@ -8,6 +11,8 @@ import { RootLayout } from './RootLayout';
 // (with their capability checks) as they arrive; until then every address lands on home.
 const signedIn: RouteObject[] = [
   { index: true, element: <HomeScreen /> },
+  { path: '/sales', element: <SalesPage Checkout={PaymentDialog} /> },
+  { path: '/shift', element: <ShiftPage /> },
   { path: '*', element: <HomeScreen /> },
 ];
 

@@ -1,0 +1,10 @@
+// The selling screens' data: typed backend calls, query hooks and the one sale submission.
+export * from './queries';
+export { type SellingApi, type ProductQuery, type FinanceOperationBody } from './sellingApi';
+export { submitSale, type SaleOutcome } from './submitSale';
+export { type FinanceWorkspace, type FinanceBalanceRecord } from './financeRecords';
+export { tillClientId } from './tillClientId';
+export { browserIds, cartStoreOf, createCartStore, type CartStore, type CartStoreState } from './cartStore';
+export { useCart, useCartStore } from './useCart';
+export type { CheckoutSlot, CheckoutSlotProps } from './checkoutSlot';
+export { messageOr } from './messageOr';

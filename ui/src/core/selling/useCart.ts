@@ -1,0 +1,25 @@
+import { useEffect } from 'react';
+import { useStore } from 'zustand';
+import { workspaceScope } from '../../domain/cart/cartWorkspace';
+import { useAuth, useClientCore } from '../ClientCoreContext';
+import { cartStoreOf, type CartStore, type CartStoreState } from './cartStore';
+
+// The window's cart, scoped to the signed-in branch and register (the scope follows a change of
+// register, saving the old cart under its own scope first).
+export function useCartStore(): CartStore {
+  const core = useClientCore();
+  const store = cartStoreOf(core);
+  const scope = useAuth((state) => workspaceScope(state.store?.id, state.register?.id));
+  useEffect(() => {
+    store.getState().setPersistenceScope(scope);
+  }, [store, scope]);
+  // The first render already reads the right receipt after a reload.
+  if (scope && store.getState().persistenceScope === null) {
+    store.getState().setPersistenceScope(scope);
+  }
+  return store;
+}
+
+export function useCart<T>(select: (state: CartStoreState) => T): T {
+  return useStore(useCartStore(), select);
+}

@@ -1,0 +1,132 @@
+import { screen, waitFor, within } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
+import { normalizeSession, workingLoginFrom } from '../../core/auth/sessionRecord';
+import { cartStoreOf } from '../../core/selling';
+import { mapProduct } from '../../domain/catalog/product';
+import { addProduct } from '../../domain/cart/cart';
+import { workspaceScope } from '../../domain/cart/cartWorkspace';
+import { fixedIdSource } from '../../domain/shared/ids';
+import { demoSession, fakeBackend, type FakeAnswer, type FakeCall } from '../../test/fakeBackend';
+import { renderScreen, testCore } from '../../test/render';
+import { PaymentDialog } from './PaymentDialog';
+
+const OWNER = { id: '11', name: 'Малика', roleKey: 'owner', permissions: {} };
+const rose = mapProduct({ id: '501', name: 'Роза Red Naomi', price: 47_000, stock: 10 }, { backendUrl: 'http://127.0.0.1' });
+
+function saleAnswer(call: FakeCall, replayed: boolean, overrides: Record<string, unknown> = {}) {
+  const body = call.body as Record<string, unknown>;
+  return { body: { sale: { id: '77', number: '12', ...body, registerId: '3', ...overrides }, replayed } };
+}
+
+// A till of branch 2, register 3 with an open shift, its cart holding one rose of 47 000.
+function setUp(sales: FakeAnswer) {
+  const backend = fakeBackend({
+    'GET /payment-methods': {
+      body: {
+        paymentMethods: [
+          { id: 1, code: 'cash', methodType: 'cash', name: 'Наличные', sortOrder: 0 },
+          { id: 2, code: 'uzcard', methodType: 'card', name: 'Uzcard', sortOrder: 1 },
+        ],
+      },
+    },
+    'GET /currency/config': { body: { config: { baseCurrency: 'UZS' } } },
+    'GET /shifts/current': { body: { shift: { id: '9', status: 'open', openedAt: '2026-12-15T08:00:00Z', registerId: '3' } } },
+    'GET /products': { body: { products: [], total: 0 } },
+    'GET /sales': { body: { sales: [] } },
+    'POST /sales': sales,
+  });
+  // Queries are matched by path alone.
+  const fetch: typeof globalThis.fetch = (input, init) => backend.fetch((input as string).split('?')[0] ?? '', init);
+  const core = testCore({ fetch });
+  const login = workingLoginFrom(normalizeSession(demoSession({ user: OWNER })));
+  if (!login) throw new Error('demo session did not map');
+  core.auth.getState().setSession(login);
+  const cart = cartStoreOf(core);
+  cart.getState().setPersistenceScope(workspaceScope('2', '3'));
+  cart.getState().attempt((state) => addProduct(state, rose, {}, fixedIdSource(Date.parse('2026-12-15T09:00:00Z'), { uuids: true })));
+  const posted = () => backend.calls.filter((call) => call.method === 'POST' && call.path === '/sales').map((call) => call.body as Record<string, unknown>);
+  return { core, cart, posted };
+}
+
+async function typeOnPad(user: ReturnType<typeof renderScreen>['user'], digits: string) {
+  const pad = screen.getByRole('group', { name: 'Сумма оплаты' });
+  for (const digit of digits) {
+    await user.click(within(pad).getByRole('button', { name: digit }));
+  }
+}
+
+// Rendering the window and typing on its keypad takes seconds on a busy CI machine.
+describe('the payment window', { timeout: 20_000 }, () => {
+  it('takes cash with change and sends one line of 50 000 carrying the total 47 000', async () => {
+    const { core, cart, posted } = setUp((call) => saleAnswer(call, false));
+    const key = cart.getState().clientSaleId;
+    const closed: string[] = [];
+    const { user } = renderScreen(<PaymentDialog split={false} onClose={() => closed.push('closed')} />, { core });
+
+    await screen.findByRole('button', { name: 'Изменить оплату Наличные' }, { timeout: 5000 });
+    await typeOnPad(user, '50000');
+    expect(screen.getByTestId('payment-change')).toHaveTextContent('3 000 сум');
+    await user.click(screen.getByRole('button', { name: 'Провести' }));
+
+    await waitFor(() => expect(closed).toEqual(['closed']));
+    const [body] = posted();
+    expect(body?.clientSaleId).toBe(key);
+    expect(body?.payments).toEqual([expect.objectContaining({ method: 'cash', amount: 50_000, amountBase: 47_000 })]);
+    expect(body).toMatchObject({ total: 47_000, paymentMethod: 'cash', shiftId: '9', storeId: '2', registerId: '3' });
+    expect(cart.getState().items).toEqual([]);
+    expect(cart.getState().clientSaleId).not.toBe(key);
+    expect(await screen.findByText('Продажа проведена')).toBeInTheDocument();
+  });
+
+  it('after a lost answer keeps the cart and pays again under the same key; the replay is accepted', async () => {
+    let attempt = 0;
+    const { core, cart, posted } = setUp((call) => {
+      attempt += 1;
+      if (attempt === 1) throw new TypeError('Failed to fetch');
+      return saleAnswer(call, true);
+    });
+    const key = cart.getState().clientSaleId;
+    const { user } = renderScreen(<PaymentDialog split={false} onClose={() => {}} />, { core });
+
+    await user.click(await screen.findByRole('button', { name: 'Провести' }));
+    expect(await screen.findByText('Статус оплаты не подтверждён')).toBeInTheDocument();
+    expect(cart.getState().items).toHaveLength(1);
+
+    await user.click(screen.getByRole('button', { name: 'Провести' }));
+    await waitFor(() => expect(cart.getState().items).toEqual([]));
+    expect(posted().map((body) => body.clientSaleId)).toEqual([key, key]);
+  });
+
+  it('a replay of a different earlier sale keeps the lines and warns that the earlier sale stands', async () => {
+    const { core, cart } = setUp((call) => saleAnswer(call, true, { total: 120_000, payments: [{ method: 'card', amount: 120_000 }] }));
+    const key = cart.getState().clientSaleId;
+    const { user } = renderScreen(<PaymentDialog split={false} onClose={() => {}} />, { core });
+
+    await user.click(await screen.findByRole('button', { name: 'Провести' }));
+    expect(await screen.findByText('Чек уже проведён ранее')).toBeInTheDocument();
+    expect(cart.getState().items.map((line) => line.name)).toEqual(['Роза Red Naomi']);
+    // The cart may be paid on purpose later; the old key would only meet the old sale again.
+    expect(cart.getState().clientSaleId).not.toBe(key);
+  });
+
+  it('splits card and cash, with change from the cash', async () => {
+    const { core, cart, posted } = setUp((call) => saleAnswer(call, false));
+    const { user } = renderScreen(<PaymentDialog split={false} onClose={() => {}} />, { core });
+
+    await user.click(await screen.findByRole('button', { name: 'Uzcard' }));
+    await typeOnPad(user, '30000');
+    await user.click(screen.getByRole('button', { name: 'Наличные' }));
+    await typeOnPad(user, '20000');
+    expect(screen.getByTestId('payment-change')).toHaveTextContent('3 000 сум');
+    await user.click(screen.getByRole('button', { name: 'Провести' }));
+
+    await waitFor(() => expect(cart.getState().items).toEqual([]));
+    expect(posted()[0]).toMatchObject({
+      paymentMethod: 'mixed',
+      payments: [
+        expect.objectContaining({ method: 'card', amount: 30_000, amountBase: 30_000 }),
+        expect.objectContaining({ method: 'cash', amount: 20_000, amountBase: 17_000 }),
+      ],
+    });
+  });
+});

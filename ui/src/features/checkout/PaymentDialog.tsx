@@ -1,0 +1,212 @@
+import { Banknote, CreditCard, Gift, HandCoins, Smartphone, Trash2, type LucideIcon } from 'lucide-react';
+import { useMemo, useState } from 'react';
+import { cartTotals } from '../../domain/cart/cart';
+import { spendableBonus } from '../../domain/customer/customer';
+import { firstCashMethod, type PaymentMethod } from '../../domain/checkout/paymentMethods';
+import { BONUS_KIND, DEBT_KIND, kindOfMethod, type PaymentContext, type PaymentKind } from '../../domain/checkout/paymentLine';
+import {
+  chooseMethod,
+  openPaymentWindow,
+  paymentSummary,
+  removePaymentLine,
+  submitLabel,
+  type PaymentWindowState,
+} from '../../domain/checkout/paymentWindow';
+import { formatMoney } from '../../domain/money/currency';
+import { formatSum } from '../../domain/money/money';
+import { receiptCurrencyTotals } from '../../domain/pricing/currencyTotals';
+import {
+  useCart,
+  useCurrencyConfig,
+  useCurrentShift,
+  usePaymentMethods,
+  useTill,
+  type CheckoutSlotProps,
+} from '../../core/selling';
+import { Button, Dialog, NumericKeypad, Spinner, useToast } from '../../ui';
+import { canSubmit, submission, typeAmount } from './cashChange';
+import { useSaleSubmit } from './useSaleSubmit';
+import './checkout.css';
+
+function iconOf(kind: PaymentKind): LucideIcon {
+  if (kind.methodCode === BONUS_KIND.methodCode) return Gift;
+  if (kind.method === 'debt') return HandCoins;
+  if (kind.method === 'cash') return Banknote;
+  if (kind.method === 'click' || kind.method === 'payme') return Smartphone;
+  return CreditCard;
+}
+
+// The payment window: every method the shop takes, split payments, change, and "Провести".
+export function PaymentDialog({ split, onClose }: CheckoutSlotProps) {
+  const till = useTill();
+  const toast = useToast();
+  const config = useCurrencyConfig();
+  const methods = usePaymentMethods();
+  const shift = useCurrentShift(till);
+  const items = useCart((state) => state.items);
+  const discount = useCart((state) => state.discount);
+  const deliveryAmount = useCart((state) => state.deliveryAmount);
+  const customer = useCart((state) => state.customer);
+  const submit = useSaleSubmit(till, config, shift.data);
+
+  const totals = cartTotals({ items, discount, deliveryAmount });
+  const context: PaymentContext = useMemo(
+    () => ({
+      config,
+      totals: receiptCurrencyTotals(items, totals.receiptDiscount, { config, receiptCurrency: config.salesCurrency }),
+      total: totals.receiptTotal,
+    }),
+    [config, items, totals.receiptDiscount, totals.receiptTotal],
+  );
+  const funds = { hasCustomer: customer !== null, bonusBalance: customer ? spendableBonus(customer) : 0 };
+
+  const [stored, setState] = useState<PaymentWindowState | null>(null);
+  const [typed, setTyped] = useState('');
+  const [busy, setBusy] = useState(false);
+
+  const list = methods.data;
+  // Until the cashier touches it, the window shows its opening state for the methods loaded.
+  const first = list ? firstCashMethod(list) : undefined;
+  const state =
+    stored ?? (list ? openPaymentWindow({ splitMode: split, initial: first ? kindOfMethod(first) : null, currency: config.salesCurrency }, context) : null);
+
+  const kinds: PaymentKind[] = [
+    ...(list ?? []).map((method: PaymentMethod) => kindOfMethod(method)),
+    ...(customer ? [BONUS_KIND, DEBT_KIND] : []),
+  ];
+
+  const choose = (kind: PaymentKind) => {
+    if (!state) return;
+    const result = chooseMethod({ ...state, typedAmount: typed === '' ? null : Number(typed) }, kind, config.salesCurrency, context, funds);
+    if (!result.ok) {
+      toast.warning(result.text, { title: result.title });
+      return;
+    }
+    setState({ ...result.state, typedAmount: null });
+    setTyped('');
+  };
+
+  const type = (text: string) => {
+    if (!state || state.selectedIndex === null) return;
+    setTyped(text);
+    setState({ ...typeAmount(state, state.selectedIndex, Number(text || '0'), context, funds), typedAmount: text === '' ? null : Number(text) });
+  };
+
+  const selectedLine = state && state.selectedIndex !== null ? state.lines[state.selectedIndex] : undefined;
+  const summary = paymentSummary(state?.lines ?? [], context.total);
+  const enabled = state !== null && canSubmit(state, context, { hasReceiptLines: items.length > 0, busy });
+
+  const pay = async () => {
+    if (!state) return;
+    setBusy(true);
+    try {
+      if ((await submit(submission(state, context))) === 'sold') {
+        onClose();
+      }
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <Dialog
+      open
+      title={split ? 'Разделение оплаты' : 'Оплата'}
+      onClose={onClose}
+      dismissible={!busy}
+      actions={
+        <>
+          <Button onPress={onClose} disabled={busy}>
+            Отмена
+          </Button>
+          <Button variant="success" size="large" disabled={!enabled} onPress={pay}>
+            {state ? submitLabel(state, enabled, busy) : 'Провести'}
+          </Button>
+        </>
+      }
+    >
+      <div className="payment">
+        <div className="payment__side">
+          <div className="payment__due">
+            <span>К оплате:</span>
+            <strong className="tabular" data-testid="payment-total">
+              {formatSum(context.total)}
+            </strong>
+          </div>
+          {methods.isPending ? (
+            <div className="payment__loading">
+              <Spinner size={24} /> Загружаем способы оплаты…
+            </div>
+          ) : (
+            <div className="payment__methods" role="group" aria-label="Способы оплаты">
+              {kinds.map((kind) => {
+                const Icon = iconOf(kind);
+                return (
+                  <button key={`${kind.method}:${kind.methodCode}`} type="button" className="payment__method" onClick={() => choose(kind)}>
+                    <Icon aria-hidden="true" size={22} />
+                    <span>{kind.methodLabel}</span>
+                  </button>
+                );
+              })}
+            </div>
+          )}
+          <ul className="payment__lines" aria-label="Оплаты">
+            {state?.lines.map((line, index) => (
+              <li key={index} className={index === state?.selectedIndex ? 'payment__line payment__line--selected' : 'payment__line'}>
+                <button
+                  type="button"
+                  className="payment__line-main"
+                  aria-label={`Изменить оплату ${line.methodLabel}`}
+                  onClick={() => {
+                    setState({ ...state, selectedIndex: index, typedAmount: null });
+                    setTyped('');
+                  }}
+                >
+                  <span>{line.methodLabel}</span>
+                  <span className="tabular">{formatMoney(line.amount, line.currency)}</span>
+                </button>
+                <button
+                  type="button"
+                  className="payment__remove"
+                  aria-label={`Удалить оплату ${line.methodLabel}`}
+                  onClick={() => setState(removePaymentLine(state, index))}
+                >
+                  <Trash2 aria-hidden="true" size={20} />
+                </button>
+              </li>
+            ))}
+            {state && state.lines.length === 0 && <li className="payment__hint">Выберите способ оплаты, затем введите сумму.</li>}
+          </ul>
+          <dl className="payment__summary">
+            <div>
+              <dt>Оплачено</dt>
+              <dd className="tabular">{formatSum(summary.paid)}</dd>
+            </div>
+            <div>
+              <dt>Осталось</dt>
+              <dd className="tabular">{formatSum(summary.remaining)}</dd>
+            </div>
+            <div className="payment__change">
+              <dt>Сдача</dt>
+              <dd className="tabular" data-testid="payment-change">
+                {formatSum(summary.change)}
+              </dd>
+            </div>
+          </dl>
+        </div>
+        <div className="payment__pad">
+          <output className="payment__typed tabular" aria-label="Сумма выбранной оплаты">
+            {selectedLine ? formatMoney(selectedLine.amount, selectedLine.currency) : '—'}
+          </output>
+          <NumericKeypad
+            label="Сумма оплаты"
+            value={typed}
+            maxLength={12}
+            disabled={!state || state.selectedIndex === null || busy}
+            onChange={type}
+          />
+        </div>
+      </div>
+    </Dialog>
+  );
+}

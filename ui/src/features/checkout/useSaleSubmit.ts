@@ -1,0 +1,111 @@
+import { useQueryClient } from '@tanstack/react-query';
+import { useRef } from 'react';
+import type { Product } from '../../domain/catalog/product';
+import { withStockChange } from '../../domain/catalog/stock';
+import { cartTotals, clearCart, newClientSaleId } from '../../domain/cart/cart';
+import { isStockLine, type CartLine } from '../../domain/cart/cartLine';
+import type { PaymentSubmission } from '../../domain/checkout/paymentWindow';
+import { EARLIER_SALE_STANDS } from '../../domain/checkout/replayComparison';
+import { buildSaleRequest } from '../../domain/checkout/saleRequest';
+import type { CurrencyConfig } from '../../domain/money/currency';
+import { receiptCurrencyTotals, saleCurrency } from '../../domain/pricing/currencyTotals';
+import type { Shift } from '../../domain/shift/shiftRecord';
+import { isNetworkTypeFailure } from '../../core/api';
+import { useClientCore } from '../../core';
+import { browserIds, messageOr, sellingKeys, submitSale, useCartStore, useSellingRefresh, type Till } from '../../core/selling';
+import { useToast } from '../../ui';
+
+export const STATUS_UNKNOWN = {
+  title: 'Статус оплаты не подтверждён',
+  text: 'Проверьте журнал чеков или повторите оплату этой корзины. Повтор не создаст второй чек.',
+};
+
+export type SubmitResult = 'sold' | 'kept';
+
+// Catalog copies after a sale, until the refetch answers: what this receipt took is gone.
+function soldFromCatalog(products: readonly Product[] | undefined, lines: readonly CartLine[]): Product[] | undefined {
+  if (!products) {
+    return products;
+  }
+  const sold = new Map<string, number>();
+  for (const line of lines) {
+    if (isStockLine(line) && line.productId) {
+      sold.set(line.productId, (sold.get(line.productId) ?? 0) + line.qty);
+    }
+  }
+  return products.map((product) => (sold.has(product.id) ? withStockChange(product, -(sold.get(product.id) ?? 0)) : product));
+}
+
+// Sends the open receipt as a sale with the payment the window made. One sale at a time; a
+// failure keeps the receipt and its clientSaleId, so paying again is recognised as the same sale.
+export function useSaleSubmit(till: Till, config: CurrencyConfig, shift: Shift | null | undefined) {
+  const core = useClientCore();
+  const store = useCartStore();
+  const queryClient = useQueryClient();
+  const refresh = useSellingRefresh();
+  const toast = useToast();
+  const inFlight = useRef(false);
+
+  return async (payment: PaymentSubmission): Promise<SubmitResult> => {
+    if (inFlight.current) {
+      return 'kept';
+    }
+    if (!shift || shift.status !== 'open') {
+      toast.warning('Откройте смену перед пробитием чека.', { title: 'Продажа не проведена' });
+      return 'kept';
+    }
+    inFlight.current = true;
+    const cart = store.getState();
+    const totals = cartTotals(cart);
+    const currencyContext = { config, receiptCurrency: config.salesCurrency };
+    const body = buildSaleRequest({
+      clientSaleId: cart.clientSaleId,
+      lines: cart.items,
+      currencyContext,
+      totals,
+      currency: saleCurrency(receiptCurrencyTotals(cart.items, totals.receiptDiscount, currencyContext), null, config),
+      customerId: cart.customer?.id ?? null,
+      bonusAccrual: 0,
+      salesChannel: null,
+      paymentMethod: payment.paymentMethod,
+      payments: payment.payments,
+      cashierId: till.userId,
+      sellerId: cart.details.sellerUserId,
+      courierUserId: cart.courierUserId,
+      quickWorkflow: false,
+      storeId: till.branchId,
+      registerId: till.registerId,
+      shiftId: shift.id,
+      sourceClientId: till.sourceClientId,
+      printTargetDeviceId: null,
+      telegramRequestId: null,
+    });
+    try {
+      const outcome = await submitSale(core.request, body);
+      if (outcome.kind === 'earlier-sale-stands') {
+        // The lines stay for the cashier to check against the journal; a fresh key lets this
+        // receipt be paid on purpose later instead of meeting the old sale again.
+        store.getState().apply((state) => ({ ...state, clientSaleId: newClientSaleId(browserIds) }));
+        toast.warning(EARLIER_SALE_STANDS.text, { title: EARLIER_SALE_STANDS.title, durationMs: 12_000 });
+        refresh.afterSale(till);
+        return 'kept';
+      }
+      if (!outcome.answer.replayed) {
+        queryClient.setQueryData<Product[]>(sellingKeys.products(till), (products) => soldFromCatalog(products, cart.items));
+      }
+      store.getState().apply((state) => clearCart(state, browserIds));
+      toast.success('Чек сохранен без печати.', { title: 'Продажа проведена' });
+      refresh.afterSale(till);
+      return 'sold';
+    } catch (error) {
+      if (isNetworkTypeFailure(error)) {
+        toast.error(STATUS_UNKNOWN.text, { title: STATUS_UNKNOWN.title });
+      } else if (!(error instanceof Error && error.message.startsWith('Действие отменено'))) {
+        toast.error(messageOr(error, 'Попробуйте еще раз'), { title: 'Продажа не проведена' });
+      }
+      return 'kept';
+    } finally {
+      inFlight.current = false;
+    }
+  };
+}

@@ -1,0 +1,46 @@
+import { Flower2 } from 'lucide-react';
+import { memo } from 'react';
+import type { Product } from '../../domain/catalog/product';
+import { CATALOG_STOCK_LABELS, catalogStockState, isCardEnabled, shownQuantity } from '../../domain/catalog/stock';
+import { formatQuantity, formatSum } from '../../domain/money/money';
+
+export interface ProductTileProps {
+  product: Product;
+  // How much of it the open receipt already holds.
+  inReceipt: number;
+  onTap: (product: Product) => void;
+}
+
+// One catalog card: a square photo, the name, the price and what is left after this receipt.
+// Memoised: a tap re-renders only the card whose quantity changed.
+export const ProductTile = memo(function ProductTile({ product, inReceipt, onTap }: ProductTileProps) {
+  const shown = shownQuantity(product, inReceipt);
+  const state = catalogStockState(product, shown);
+  const enabled = isCardEnabled(product, shown);
+  return (
+    <li className="product-tile__item">
+      <button
+        type="button"
+        className={`product-tile product-tile--${state}`}
+        disabled={!enabled}
+        onClick={() => onTap(product)}
+        aria-label={`${product.name}, ${formatSum(product.price)}`}
+        data-product-id={product.id}
+      >
+        <span className="product-tile__photo">
+          {product.imageUrl ? (
+            <img src={product.imageUrl} alt="" loading="lazy" decoding="async" width={96} height={96} />
+          ) : (
+            <Flower2 aria-hidden="true" size={36} />
+          )}
+          {inReceipt > 0 && <span className="product-tile__badge tabular">{formatQuantity(inReceipt)}</span>}
+        </span>
+        <span className="product-tile__name">{product.name}</span>
+        <span className="product-tile__price tabular">{formatSum(product.price)}</span>
+        <span className="product-tile__stock tabular">
+          {state === 'unlimited' ? 'Услуга' : `${CATALOG_STOCK_LABELS[state]} · ${formatQuantity(shown)} ${product.unit}`}
+        </span>
+      </button>
+    </li>
+  );
+});

@@ -1,0 +1,148 @@
+import { ChevronUp } from 'lucide-react';
+import { useCallback, useMemo, useState } from 'react';
+import { useNavigate } from 'react-router';
+import type { Product } from '../../domain/catalog/product';
+import { cartTotals } from '../../domain/cart/cart';
+import { paymentPrecheck } from '../../domain/checkout/checkoutGate';
+import { formatSum } from '../../domain/money/money';
+import { useCart, useCategories, useCurrentShift, useProducts, useTill, type CheckoutSlot } from '../../core/selling';
+import { Button, ConfirmDialog, useToast } from '../../ui';
+import { CatalogPanel } from './CatalogPanel';
+import { LineEditorDialog } from './LineEditorDialog';
+import { ParkedReceiptsDialog } from './ParkedReceiptsDialog';
+import { QuantityDialog } from './QuantityDialog';
+import { ReceiptDiscountDialog } from './ReceiptDiscountDialog';
+import { ReceiptPanel } from './ReceiptPanel';
+import { useReceiptActions } from './useReceiptActions';
+import './sales.css';
+
+type Open =
+  | { kind: 'none' }
+  | { kind: 'line'; id: string }
+  | { kind: 'discount' }
+  | { kind: 'parked' }
+  | { kind: 'clear' }
+  | { kind: 'quantity'; product: Product }
+  | { kind: 'pay'; split: boolean };
+
+// The sales screen: the catalog beside the open receipt (a bottom sheet on a phone). The
+// payment window comes in through `Checkout`, from the route table.
+export function SalesPage({ Checkout }: { Checkout: CheckoutSlot }) {
+  const till = useTill();
+  const navigate = useNavigate();
+  const toast = useToast();
+  const products = useProducts(till);
+  const categories = useCategories(till.branchId);
+  const shift = useCurrentShift(till);
+  const actions = useReceiptActions(till);
+  const [open, setOpen] = useState<Open>({ kind: 'none' });
+  const [sheetOpen, setSheetOpen] = useState(false);
+  const close = useCallback(() => setOpen({ kind: 'none' }), []);
+
+  const items = useCart((state) => state.items);
+  const discount = useCart((state) => state.discount);
+  const deliveryAmount = useCart((state) => state.deliveryAmount);
+  const total = cartTotals({ items, discount, deliveryAmount }).receiptTotal;
+
+  const catalog = useMemo(() => products.data ?? [], [products.data]);
+  const productById = useMemo(() => new Map(catalog.map((product) => [product.id, product])), [catalog]);
+  const branchAllowsNegativeStock = till.allowNegativeStock === true;
+
+  const { addProduct } = actions;
+  const onTap = useCallback(
+    (product: Product) => {
+      if (addProduct(product) === 'needs-quantity') {
+        setOpen({ kind: 'quantity', product });
+      }
+    },
+    [addProduct],
+  );
+
+  const pay = (split: boolean) => {
+    const refusal = paymentPrecheck({
+      lineCount: items.length,
+      pricesConfirmed: true,
+      backendUnreachable: false,
+      canSell: actions.can('canSell'),
+      canAcceptPayment: actions.can('canAcceptPayment'),
+      shiftOpen: shift.data?.status === 'open',
+    });
+    if (refusal) {
+      toast.warning(refusal.text, { title: refusal.title });
+      if (refusal.openShiftScreen) {
+        void navigate('/shift');
+      }
+      return;
+    }
+    setOpen({ kind: 'pay', split });
+  };
+
+  const editing = open.kind === 'line' ? items.find((line) => line.id === open.id) : undefined;
+
+  return (
+    <main className={sheetOpen ? 'sales sales--sheet-open' : 'sales'}>
+      <CatalogPanel
+        products={catalog}
+        categories={categories.data ?? []}
+        loading={products.isPending && till.branchId !== ''}
+        failed={products.isError}
+        onRetry={() => void products.refetch()}
+        onTap={onTap}
+      />
+      <div className="sales__receipt">
+        <ReceiptPanel
+          productById={productById}
+          branchAllowsNegativeStock={branchAllowsNegativeStock}
+          onPay={pay}
+          onHold={actions.hold}
+          onShowParked={() => setOpen({ kind: 'parked' })}
+          onClear={() => setOpen({ kind: 'clear' })}
+          onEditLine={(id) => setOpen({ kind: 'line', id })}
+          onRemoveLine={actions.removeLine}
+          onEditDiscount={() => setOpen({ kind: 'discount' })}
+        />
+      </div>
+      <div className="sales__sheet-bar">
+        <button type="button" className="sales__sheet-toggle" aria-expanded={sheetOpen} onClick={() => setSheetOpen((shown) => !shown)}>
+          <ChevronUp aria-hidden="true" size={20} className="sales__sheet-chevron" />
+          <span>{items.length === 0 ? 'Чек пуст' : `Чек · ${items.length} поз.`}</span>
+          <span className="tabular sales__sheet-total">{formatSum(total)}</span>
+        </button>
+        <Button variant="primary" disabled={items.length === 0 || total <= 0} onPress={() => pay(false)}>
+          К оплате
+        </Button>
+      </div>
+
+      {open.kind === 'line' && editing && (
+        <LineEditorDialog
+          line={editing}
+          product={editing.productId ? productById.get(editing.productId) : undefined}
+          branchAllowsNegativeStock={branchAllowsNegativeStock}
+          rights={{
+            canChangePrice: actions.can('canChangePrice'),
+            canApplyDiscount: actions.can('canApplyDiscount'),
+            canChangeQuantity: actions.can('canChangeQuantity'),
+          }}
+          onRemove={actions.removeLine}
+          onClose={close}
+        />
+      )}
+      {open.kind === 'discount' && <ReceiptDiscountDialog onClose={close} />}
+      {open.kind === 'parked' && <ParkedReceiptsDialog onOpen={actions.openParked} onDelete={actions.deleteParked} onClose={close} />}
+      {open.kind === 'quantity' && <QuantityDialog product={open.product} onAdd={(qty) => actions.addProduct(open.product, qty)} onClose={close} />}
+      {open.kind === 'pay' && <Checkout split={open.split} onClose={close} />}
+      <ConfirmDialog
+        open={open.kind === 'clear'}
+        title="Очистить чек?"
+        confirmLabel="Очистить"
+        onConfirm={() => {
+          actions.clear();
+          setSheetOpen(false);
+        }}
+        onClose={close}
+      >
+        {`Из чека будут удалены все позиции (${items.length}) на ${formatSum(total)}.`}
+      </ConfirmDialog>
+    </main>
+  );
+}

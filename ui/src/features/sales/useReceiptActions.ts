@@ -1,0 +1,131 @@
+import { useMemo } from 'react';
+import { isMeasuredProduct, type Product } from '../../domain/catalog/product';
+import { withEffectivePolicy } from '../../domain/catalog/stock';
+import * as cart from '../../domain/cart/cart';
+import { heldReceiptRequestBody } from '../../domain/cart/heldReceiptRequest';
+import { hasCapability, type Capability } from '../../domain/capabilities';
+import { useAuth } from '../../core';
+import { browserIds, messageOr, useCartStore, useSellingApi, useSellingRefresh, type Till } from '../../core/selling';
+import { useToast } from '../../ui';
+
+export type AddOutcome = 'added' | 'refused' | 'needs-quantity';
+
+// What the cashier does to the open receipt and the parked ones, with the refusals the sales
+// screen shows. The cart rules themselves are domain/cart's.
+export function useReceiptActions(till: Till) {
+  const store = useCartStore();
+  const api = useSellingApi();
+  const refresh = useSellingRefresh();
+  const toast = useToast();
+  const user = useAuth((state) => state.user);
+
+  return useMemo(() => {
+    const can = (capability: Capability) => hasCapability(user, capability);
+
+    // A tap on a catalog tile. A measured product asks for its quantity first.
+    const addProduct = (product: Product, qty?: number): AddOutcome => {
+      if (!can('canSell')) {
+        toast.error('У роли нет права добавлять товары в продажу.', { title: 'Продажа недоступна' });
+        return 'refused';
+      }
+      if (qty === undefined && isMeasuredProduct(product)) {
+        if (!can('canChangeQuantity')) {
+          toast.error('Должность не разрешает указывать количество товара вручную.', { title: 'Нет права' });
+          return 'refused';
+        }
+        return 'needs-quantity';
+      }
+      const effective = withEffectivePolicy(product, till.allowNegativeStock);
+      const result = store.getState().attempt((state) => cart.addProduct(state, effective, qty === undefined ? {} : { qty }, browserIds));
+      if (!result.ok) {
+        toast.error(result.error, { title: 'Нельзя добавить' });
+        return 'refused';
+      }
+      return 'added';
+    };
+
+    // Parks the open receipt on the backend, which reserves its stock; a failure puts it back.
+    const hold = async () => {
+      if (!can('canHoldReceipt')) {
+        toast.error('У должности нет права откладывать чек.', { title: 'Отложка недоступна' });
+        return;
+      }
+      const result = store.getState().attempt((state) => cart.holdCurrentCart(state, browserIds));
+      if (!result.ok) {
+        toast.warning(result.error);
+        return;
+      }
+      const { parked } = result;
+      try {
+        if (!till.branchId || !till.registerId || !till.userId) {
+          throw new Error('Нет данных кассы или сотрудника.');
+        }
+        await api.createHeldReceipt(
+          heldReceiptRequestBody(parked, { userId: till.userId, storeId: till.branchId, registerId: till.registerId, sourceClientId: till.sourceClientId }),
+        );
+        store.getState().apply((state) => cart.markHeldReceiptSynced(state, parked.id));
+        refresh.products(till);
+        toast.success(parked.number, { title: 'Чек отложен' });
+      } catch (error) {
+        store.getState().attempt((state) => cart.restoreHeldReceipt(state, parked.id));
+        toast.error(messageOr(error, 'Проверьте остатки и попробуйте еще раз.'), {
+          title: 'Резерв не создан',
+        });
+      }
+    };
+
+    const openParked = async (id: string): Promise<boolean> => {
+      const state = store.getState();
+      const receipt = state.heldReceipts.find((held) => held.id === id);
+      if (!receipt) {
+        return false;
+      }
+      if (state.items.length > 0) {
+        toast.warning('Сначала отложите текущий чек, затем откройте сохранённый.', { title: 'Текущий чек не пуст' });
+        return false;
+      }
+      try {
+        if (!receipt.localOnly) {
+          await api.restoreHeldReceipt(receipt.id, till.sourceClientId);
+          refresh.products(till);
+        }
+      } catch (error) {
+        toast.error(messageOr(error, 'Чек сохранён. Повторите открытие после восстановления связи.'), { title: 'Резерв не снят' });
+        return false;
+      }
+      store.getState().attempt((current) => cart.switchToHeldReceipt(current, id, browserIds));
+      toast.success(receipt.number, { title: 'Чек открыт' });
+      return true;
+    };
+
+    const deleteParked = async (id: string) => {
+      const receipt = store.getState().heldReceipts.find((held) => held.id === id);
+      if (!receipt) {
+        return;
+      }
+      try {
+        if (!receipt.localOnly) {
+          await api.deleteHeldReceipt(receipt.id, till.sourceClientId);
+          refresh.products(till);
+        }
+      } catch (error) {
+        toast.error(messageOr(error, 'Чек сохранён. Повторите удаление после восстановления связи.'), { title: 'Резерв не снят' });
+        return;
+      }
+      store.getState().apply((state) => cart.removeHeldReceipt(state, id));
+      toast.success(receipt.number, { title: 'Чек удалён' });
+    };
+
+    const removeLine = (id: string) => {
+      if (!can('canDeleteLine')) {
+        toast.error('У должности нет права удалять позицию из чека.', { title: 'Удаление недоступно' });
+        return;
+      }
+      store.getState().apply((state) => cart.removeItem(state, id));
+    };
+
+    const clear = () => store.getState().apply((state) => cart.clearCart(state, browserIds));
+
+    return { can, addProduct, hold, openParked, deleteParked, removeLine, clear };
+  }, [store, api, refresh, toast, user, till]);
+}

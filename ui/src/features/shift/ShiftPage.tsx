@@ -1,0 +1,294 @@
+import { ArrowDownToLine, ArrowUpFromLine, FileText, Lock, LockOpen, RotateCcw, ShoppingCart } from 'lucide-react';
+import { useMemo, useState } from 'react';
+import { useNavigate } from 'react-router';
+import { hasCapability } from '../../domain/capabilities';
+import { newLocalId } from '../../domain/shared/ids';
+import { acceptedCurrencies } from '../../domain/money/currency';
+import { formatSum } from '../../domain/money/money';
+import type { CashCount } from '../../domain/shift/cashCount';
+import type { CashOperationKind } from '../../domain/shift/cashOperations';
+import { expectedCashByCurrency, formatPerCurrency, periodTotalsByCurrency } from '../../domain/shift/currencyFigures';
+import { PERIOD_LABELS, presetPeriod, type PeriodPreset } from '../../domain/shift/period';
+import { expectedCash, netRevenue, periodTotals } from '../../domain/shift/shiftFigures';
+import { BUCKET_LABELS, type Shift } from '../../domain/shift/shiftRecord';
+import { ApiHttpError } from '../../core/api';
+import { useAuth } from '../../core';
+import {
+  browserIds,
+  messageOr,
+  useCurrencyConfig,
+  useCurrentShift,
+  useSales,
+  useSellingApi,
+  useSellingRefresh,
+  useTill,
+} from '../../core/selling';
+import { Button, EmptyState, StatusChip, useToast } from '../../ui';
+import { CashCountDialog } from './CashCountDialog';
+import { CashOperationDialog } from './CashOperationDialog';
+import { ShiftReportPanel } from './ShiftReportPanel';
+import './shift.css';
+
+const time = new Intl.DateTimeFormat('ru-RU', { day: '2-digit', month: '2-digit', hour: '2-digit', minute: '2-digit' });
+const PRESETS = Object.keys(PERIOD_LABELS) as PeriodPreset[];
+const METHOD_BUCKETS = ['cash', 'card', 'click', 'payme', 'transfer'] as const;
+
+type Open = { kind: 'none' } | { kind: 'count'; mode: 'open' | 'close' } | { kind: 'operation'; operation: CashOperationKind };
+
+function closeFailure(error: unknown): string {
+  if (error instanceof ApiHttpError && error.code === 'POS_PERMISSION_DENIED') {
+    return 'Нет права закрывать смену. Проверьте роль сотрудника в админке.';
+  }
+  if (error instanceof ApiHttpError && error.status === 404) {
+    return 'Смена не найдена. Обновите страницу и попробуйте снова.';
+  }
+  return messageOr(error, 'Попробуйте еще раз');
+}
+
+// "Кассовая смена": open and close with a drawer count, the money taken by type over a period,
+// cash in and out, and the shift report.
+export function ShiftPage() {
+  const till = useTill();
+  const navigate = useNavigate();
+  const toast = useToast();
+  const api = useSellingApi();
+  const refresh = useSellingRefresh();
+  const config = useCurrencyConfig();
+  const user = useAuth((state) => state.user);
+  const shiftQuery = useCurrentShift(till);
+  const salesQuery = useSales(till.branchId);
+  const [preset, setPreset] = useState<PeriodPreset>('today');
+  const [open, setOpen] = useState<Open>({ kind: 'none' });
+  const close = () => setOpen({ kind: 'none' });
+  // Kept for the retries of one opening, so a repeat after a lost answer is the same shift.
+  const [clientShiftId, setClientShiftId] = useState(() => newLocalId(['local-shift'], browserIds));
+
+  const shift: Shift | null = shiftQuery.data ?? null;
+  const isOpen = shift?.status === 'open';
+  const sales = salesQuery.data ?? null;
+  const now = new Date();
+  const period = useMemo(() => presetPeriod(preset, new Date()), [preset]);
+  const totals = sales ? periodTotals(sales, till.registerId, period) : shift?.totals ?? null;
+  const several = config.multiCurrencyEnabled;
+  const currencies = acceptedCurrencies(config);
+  const perCurrency = several && sales ? periodTotalsByCurrency(sales, till.registerId, period, config) : null;
+  const expectedByCurrency = shift && isOpen && sales && several ? expectedCashByCurrency(shift, sales, till.registerId, now, currencies, config) : null;
+  const canFinance = hasCapability(user, 'canViewShiftFinance');
+  const canClose = hasCapability(user, 'canCloseShift');
+  const canStart = hasCapability(user, 'canStartShift');
+
+  const submitCount = async (mode: 'open' | 'close', count: CashCount) => {
+    if (mode === 'open') {
+      const opened = await api.openShift({
+        userId: till.userId,
+        storeId: till.branchId,
+        registerId: till.registerId,
+        sourceClientId: till.sourceClientId,
+        openingCash: count.baseCurrencyAmount,
+        openingCashByCurrency: count.amountsByCurrency,
+        clientShiftId,
+      });
+      setClientShiftId(newLocalId(['local-shift'], browserIds));
+      toast.success(opened.offlinePending ? 'Открытие сохранено на устройстве и отправится после восстановления связи.' : 'Можно продавать.', {
+        title: opened.offlinePending ? 'Смена открыта офлайн' : 'Смена открыта',
+      });
+      refresh.shift(till);
+      close();
+      void navigate('/sales');
+      return;
+    }
+    if (!shift) return;
+    try {
+      await api.closeShift(shift.id, {
+        closingCash: count.baseCurrencyAmount,
+        closingCashByCurrency: count.amountsByCurrency,
+        sourceClientId: till.sourceClientId,
+      });
+    } catch (error) {
+      toast.error(closeFailure(error), { title: 'Не удалось закрыть смену' });
+      return;
+    }
+    toast.success('Отчет смены готов к печати.', { title: 'Смена закрыта' });
+    refresh.shift(till);
+    close();
+  };
+
+  const money = (bucket: (typeof METHOD_BUCKETS)[number] | 'total' | 'refunds', fallback: number) =>
+    perCurrency ? formatPerCurrency(Object.fromEntries(currencies.map((code) => [code, perCurrency[code]?.[bucket] ?? 0])), currencies) : formatSum(fallback);
+
+  return (
+    <main className="shift">
+      <header className="shift__header">
+        <div>
+          <h1 className="shift__title">Кассовая смена</h1>
+          <p className="shift__subtitle">Открытие смены, оплаты по типам, возвраты и печать отчета.</p>
+        </div>
+        <div className="shift__header-side">
+          <StatusChip tone={isOpen ? 'success' : 'neutral'}>{isOpen ? 'Смена открыта' : 'Смена закрыта'}</StatusChip>
+          <Button icon={ShoppingCart} onPress={() => navigate('/sales')}>
+            К продажам
+          </Button>
+        </div>
+      </header>
+      <div className="shift__periods" role="radiogroup" aria-label="Период">
+        {PRESETS.map((key) => (
+          <button
+            key={key}
+            type="button"
+            role="radio"
+            aria-checked={key === preset}
+            className={key === preset ? 'shift-chip shift-chip--active' : 'shift-chip'}
+            onClick={() => setPreset(key)}
+          >
+            {PERIOD_LABELS[key]}
+          </button>
+        ))}
+      </div>
+
+      {shiftQuery.isPending ? (
+        <section className="shift-card" aria-busy="true" aria-label="Загрузка смены">
+          {Array.from({ length: 5 }, (_, index) => (
+            <div key={index} className="shift-skeleton" />
+          ))}
+        </section>
+      ) : !shift ? (
+        <section className="shift-card">
+          <EmptyState
+            icon={LockOpen}
+            title="Смена не открыта"
+            action={
+              <Button variant="primary" size="large" disabled={!canStart} onPress={() => setOpen({ kind: 'count', mode: 'open' })}>
+                Открыть смену
+              </Button>
+            }
+          >
+            Откройте смену перед продажами.
+          </EmptyState>
+        </section>
+      ) : (
+        <div className="shift__grid">
+          <section className="shift-card" aria-labelledby="shift-overview">
+            <h2 id="shift-overview" className="shift-card__title">
+              Обзор
+            </h2>
+            <dl className="shift-facts">
+              <div>
+                <dt>Статус</dt>
+                <dd>{isOpen ? 'Открыта' : 'Закрыта'}</dd>
+              </div>
+              <div>
+                <dt>Открыта</dt>
+                <dd>{shift.openedAt ? time.format(new Date(shift.openedAt)) : '—'}</dd>
+              </div>
+              <div>
+                <dt>Пользователь</dt>
+                <dd>{shift.userId && shift.userId === user?.id ? user.name : (shift.userId ?? '—')}</dd>
+              </div>
+              <div>
+                <dt>Касса</dt>
+                <dd>{till.registerName}</dd>
+              </div>
+              <div>
+                <dt>На начало</dt>
+                <dd className="tabular">{formatSum(shift.openingCash)}</dd>
+              </div>
+              <div>
+                <dt>{isOpen ? 'Ожидается' : 'На конец'}</dt>
+                <dd className="tabular" data-testid="shift-expected">
+                  {expectedByCurrency ? formatPerCurrency(expectedByCurrency, currencies) : formatSum(expectedCash(shift, sales, till.registerId, now))}
+                </dd>
+              </div>
+            </dl>
+            <h3 className="shift-card__subtitle">По способам оплаты</h3>
+            <p className="shift-card__note">Поступления за выбранный период</p>
+            <dl className="shift-facts">
+              {METHOD_BUCKETS.map((bucket) => (
+                <div key={bucket}>
+                  <dt>{BUCKET_LABELS[bucket]}</dt>
+                  <dd className="tabular" data-testid={`shift-bucket-${bucket}`}>
+                    {money(bucket, totals?.[bucket] ?? 0)}
+                  </dd>
+                </div>
+              ))}
+            </dl>
+            <dl className="shift-facts shift-facts--totals">
+              <div>
+                <dt>
+                  Чистая выручка
+                  {totals && totals.refunds > 0 && <small>До возвратов: {formatSum(totals.total)}</small>}
+                </dt>
+                <dd className="tabular" data-testid="shift-net">
+                  {formatSum(totals ? netRevenue(totals) : 0)}
+                </dd>
+              </div>
+              <div>
+                <dt>Количество чеков</dt>
+                <dd className="tabular" data-testid="shift-checks">
+                  {totals?.checks ?? 0}
+                </dd>
+              </div>
+              <div>
+                <dt>Возвраты</dt>
+                <dd className="tabular">{money('refunds', totals?.refunds ?? 0)}</dd>
+              </div>
+            </dl>
+          </section>
+          <section className="shift-card" aria-labelledby="shift-actions">
+            <h2 id="shift-actions" className="shift-card__title">
+              Операции смены
+            </h2>
+            <p className="shift-card__note">Действия с текущей кассой</p>
+            {isOpen ? (
+              <div className="shift-actions">
+                {canFinance ? (
+                  <>
+                    <Button icon={ArrowDownToLine} onPress={() => setOpen({ kind: 'operation', operation: 'cash_in' })}>
+                      Внесение наличных
+                    </Button>
+                    <Button icon={ArrowUpFromLine} onPress={() => setOpen({ kind: 'operation', operation: 'cash_out' })}>
+                      Изъятие наличных
+                    </Button>
+                    <Button icon={RotateCcw} onPress={() => setOpen({ kind: 'operation', operation: 'cash_refund' })}>
+                      Возврат
+                    </Button>
+                    <Button icon={FileText} onPress={() => document.getElementById('shift-report-title')?.scrollIntoView({ behavior: 'smooth' })}>
+                      Создать отчет
+                    </Button>
+                  </>
+                ) : (
+                  <p className="shift-card__note">Финансовые операции и отчёты недоступны для этой должности.</p>
+                )}
+                <Button icon={Lock} variant="danger" disabled={!canClose} onPress={() => setOpen({ kind: 'count', mode: 'close' })}>
+                  Закрыть смену
+                </Button>
+                {!canClose && <p className="shift-card__note">Закрытие смены доступно только admin.</p>}
+              </div>
+            ) : (
+              <div className="shift-actions">
+                <Button icon={LockOpen} variant="primary" disabled={!canStart} onPress={() => setOpen({ kind: 'count', mode: 'open' })}>
+                  Открыть смену
+                </Button>
+              </div>
+            )}
+          </section>
+          {canFinance && <ShiftReportPanel key={shift.id + shift.status} till={till} shift={shift} sales={sales ?? []} employee={user?.name ?? ''} />}
+        </div>
+      )}
+
+      {open.kind === 'count' && (
+        <CashCountDialog
+          kind={open.mode}
+          config={config}
+          expected={
+            open.mode === 'close' && shift
+              ? (expectedByCurrency ?? { [config.baseCurrency]: expectedCash(shift, sales, till.registerId, now) })
+              : null
+          }
+          onSubmit={(count) => submitCount(open.mode, count)}
+          onClose={close}
+        />
+      )}
+      {open.kind === 'operation' && <CashOperationDialog kind={open.operation} till={till} config={config} onClose={close} />}
+    </main>
+  );
+}

@@ -1,0 +1,139 @@
+import { FileText, Printer } from 'lucide-react';
+import { useState } from 'react';
+import type { Sale } from '../../domain/checkout/saleRecord';
+import { formatSum } from '../../domain/money/money';
+import type { Shift } from '../../domain/shift/shiftRecord';
+import type { Till } from '../../core/selling';
+import { localMinute } from './localMinute';
+import { Button, useToast } from '../../ui';
+import { defaultReportPeriod, printableReport, standardReport, type ShiftReport } from './shiftReport';
+
+const stamp = new Intl.DateTimeFormat('ru-RU', { day: '2-digit', month: '2-digit', year: 'numeric', hour: '2-digit', minute: '2-digit' });
+
+
+// "Создание отчета": a period, one register or all, and the standard report of it, printable.
+export function ShiftReportPanel({ till, shift, sales, employee }: { till: Till; shift: Shift | null; sales: readonly Sale[]; employee: string }) {
+  const toast = useToast();
+  const [period, setPeriod] = useState(() => {
+    const initial = defaultReportPeriod(shift, new Date());
+    // The fields hold whole minutes: the end rounds up, so a shift closed within the minute it
+    // opened still has a period.
+    return { from: localMinute(initial.from), to: localMinute(new Date(Math.ceil(initial.to.getTime() / 60_000) * 60_000)) };
+  });
+  const [allRegisters, setAllRegisters] = useState(false);
+  const [report, setReport] = useState<{ report: ShiftReport; subtitle: string } | null>(null);
+
+  const build = () => {
+    const from = new Date(period.from);
+    const to = new Date(period.to);
+    if (!(to.getTime() > from.getTime())) {
+      toast.warning('Дата окончания должна быть позже даты начала.', { title: 'Проверьте период отчета' });
+      return;
+    }
+    const built = standardReport(sales, { period: { from: from.getTime(), to: to.getTime() + 59_999 }, registerId: allRegisters ? null : till.registerId });
+    setReport({ report: built, subtitle: `${stamp.format(from)} - ${stamp.format(to)} · ${allRegisters ? 'Все кассы' : till.registerName}` });
+  };
+
+  const print = () => {
+    if (!report) {
+      toast.warning('Сначала создайте отчет');
+      return;
+    }
+    const page = window.open('', '_blank', 'width=420,height=720');
+    if (!page) {
+      toast.error('Разрешите всплывающие окна для кассы.', { title: 'Печать заблокирована' });
+      return;
+    }
+    page.document.write(
+      printableReport(report.report, {
+        subtitle: report.subtitle,
+        branch: till.branchName,
+        register: till.registerName,
+        employee,
+        created: stamp.format(new Date()),
+      }),
+    );
+    page.document.close();
+    window.setTimeout(() => page.print(), 120);
+  };
+
+  return (
+    <section className="shift-card shift-report" aria-labelledby="shift-report-title">
+      <h2 id="shift-report-title" className="shift-card__title">
+        Создание отчета
+      </h2>
+      <div className="shift-report__form">
+        <label className="cash-op__field">
+          <span>С этой даты</span>
+          <input type="datetime-local" value={period.from} onChange={(event) => setPeriod({ ...period, from: event.target.value })} />
+        </label>
+        <label className="cash-op__field">
+          <span>До этой даты</span>
+          <input type="datetime-local" value={period.to} onChange={(event) => setPeriod({ ...period, to: event.target.value })} />
+        </label>
+        <label className="cash-op__field">
+          <span>Терминалы</span>
+          <select value={allRegisters ? 'all' : 'this'} onChange={(event) => setAllRegisters(event.target.value === 'all')}>
+            <option value="this">{till.registerName || 'Эта касса'}</option>
+            <option value="all">Все кассы</option>
+          </select>
+        </label>
+        <label className="cash-op__field">
+          <span>Тип отчета</span>
+          <select value="standard" disabled>
+            <option value="standard">Стандартный</option>
+          </select>
+        </label>
+      </div>
+      <div className="shift-report__actions">
+        <Button icon={FileText} variant="primary" onPress={build}>
+          Создать отчет
+        </Button>
+        <Button icon={Printer} onPress={print}>
+          Печать
+        </Button>
+      </div>
+      {report ? (
+        <div className="shift-report__result" data-testid="shift-report">
+          <h3 className="shift-report__title">{report.report.title}</h3>
+          <p className="shift-report__subtitle">{report.subtitle}</p>
+          <dl className="shift-report__metrics">
+            {report.report.metrics.map((metric) => (
+              <div key={metric.label} className="shift-metric">
+                <dt>{metric.label}</dt>
+                <dd className="tabular">{metric.value}</dd>
+                <dd className="shift-metric__detail">{metric.detail}</dd>
+              </div>
+            ))}
+          </dl>
+          {report.report.sections.map((section) => (
+            <section key={section.title} className="shift-report__section">
+              <h4>{section.title}</h4>
+              {section.rows.length === 0 ? (
+                <p className="shift-report__none">Нет данных.</p>
+              ) : (
+                <ul>
+                  {section.rows.map((row) => (
+                    <li key={row.label}>
+                      <span>
+                        {row.label}
+                        <small>{row.detail}</small>
+                      </span>
+                      <b className="tabular">{formatSum(row.amount)}</b>
+                    </li>
+                  ))}
+                </ul>
+              )}
+            </section>
+          ))}
+        </div>
+      ) : (
+        <div className="shift-report__placeholder">
+          <strong>Нажмите, чтобы создать отчет</strong>
+          <p>Выберите период, кассу и тип отчета. Результат появится здесь без перехода на другую страницу.</p>
+          <p className="shift-report__note">Отчет строится по реальным чекам, возвратам и текущим остаткам кассы.</p>
+        </div>
+      )}
+    </section>
+  );
+}
