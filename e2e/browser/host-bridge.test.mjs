@@ -1,6 +1,7 @@
 // The built UI with a bridge object injected at document start, as the desktop host does: the
-// page must take the desktop runtime kind and mark the window ready exactly once, except on the
-// customer display page. The bridge here is a recorder, not the host.
+// page must take the desktop runtime kind (its session, identity and API calls go through the
+// host) and mark the window ready exactly once, except on the customer display page. The bridge
+// here is a recorder, not the host.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { useBackendAndBrowser } from '../lib/browser.mjs';
@@ -38,14 +39,18 @@ describe('UI inside a host bridge', { timeout: 90_000 }, () => {
       const page = await env.browser.context.newPage();
       try {
         await page.addInitScript(injectRecordingBridge);
+        const direct = [];
+        page.on('request', (request) => {
+          if (new URL(request.url()).pathname.startsWith('/api/')) direct.push(request.url());
+        });
         await page.goto(env.backend.url + route, { waitUntil: 'load' });
-        await page.getByRole('heading', { name: 'VERBIX POS' }).waitFor();
-        assert.equal(
-          await page.getByTestId('runtime-kind').getAttribute('data-runtime-kind'),
-          'desktop',
-        );
-        // Health is a browser-mode concern; inside the host it goes through the host later.
-        assert.equal(await page.getByTestId('backend-health').count(), 0);
+        await page.getByRole('heading', { name: 'Вход в систему' }).waitFor();
+        const names = (await page.evaluate(() => window.__hostCalls)).map((call) => call.name);
+        for (const name of ['pos_session_read', 'device_identity_get', 'api_request']) {
+          assert.ok(names.includes(name), `${name} not called: ${names.join(', ')}`);
+        }
+        // Inside the host the page never calls the API itself.
+        assert.deepEqual(direct, []);
 
         // Let a few frames pass so a late or repeated ready call would show up.
         await page.evaluate(

@@ -1,5 +1,5 @@
 // Browser mode against the real backend: the backend serves the built UI and its API from one
-// origin, and the UI finds it healthy.
+// origin, every address of a signed-out till opens the sign-in screen, and it finds the API.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { useBackendAndBrowser } from '../lib/browser.mjs';
@@ -27,14 +27,9 @@ describe('browser mode served by the backend', { timeout: 90_000 }, () => {
         assert.equal(response.status(), 200);
         assert.match(response.headers()['content-type'] ?? '', /text\/html/);
 
-        await page.getByRole('heading', { name: 'VERBIX POS' }).waitFor();
-        const kind = page.getByTestId('runtime-kind');
-        assert.equal(await kind.getAttribute('data-runtime-kind'), 'browser');
-        assert.match(await kind.innerText(), /Браузер/);
-
-        const health = page.locator('[data-testid="backend-health"][data-health="online"]');
-        await health.waitFor();
-        assert.match(await health.innerText(), /Онлайн/);
+        await page.getByRole('heading', { name: 'Вход в систему' }).waitFor();
+        assert.equal(new URL(page.url()).pathname, '/login');
+        await page.getByText('API online').waitFor();
 
         assert.equal(await page.evaluate(() => '__VERBIX_HOST__' in window), false);
         assert.deepEqual(problems, []);

@@ -36,8 +36,14 @@ export function uiDist() {
 }
 
 // Starts the backend and resolves once it prints the address it listens on.
-// Returns { url, stop }; stop() ends the process and removes its temporary folder.
-export async function startBackend({ binary = backendBinary(), ui = uiDist(), extraArgs = [] } = {}) {
+// Returns { url, stop, lines }; stop() ends the process and removes its temporary folder, lines()
+// gives what it printed on stdout so far (the demo seed's sign-in lines among them).
+export async function startBackend({
+  binary = backendBinary(),
+  ui = uiDist(),
+  extraArgs = [],
+  listen = '127.0.0.1:0',
+} = {}) {
   for (const [what, where] of [['backend binary', binary], ['UI build', path.join(ui, 'index.html')]]) {
     if (!existsSync(where)) {
       throw new Error(`${what} not found at ${where}; build it first`);
@@ -46,12 +52,13 @@ export async function startBackend({ binary = backendBinary(), ui = uiDist(), ex
   const dir = await mkdtemp(path.join(tmpdir(), 'verbix-e2e-backend-'));
   const child = spawn(
     binary,
-    ['--listen', '127.0.0.1:0', '--db', path.join(dir, 'db.sqlite'), '--ui', ui, ...extraArgs],
+    ['--listen', listen, '--db', path.join(dir, 'db.sqlite'), '--ui', ui, ...extraArgs],
     { stdio: ['ignore', 'pipe', 'pipe'] },
   );
   const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
 
   let stderr = '';
+  const stdoutLines = [];
   child.stderr.setEncoding('utf8');
   child.stderr.on('data', (chunk) => {
     stderr = (stderr + chunk).slice(-4000);
@@ -75,6 +82,7 @@ export async function startBackend({ binary = backendBinary(), ui = uiDist(), ex
       );
       const lines = createInterface({ input: child.stdout });
       lines.on('line', (line) => {
+        stdoutLines.push(line);
         const match = /^listening on (http:\/\/127\.0\.0\.1:\d+)\s*$/.exec(line);
         if (match) {
           clearTimeout(timer);
@@ -86,9 +94,7 @@ export async function startBackend({ binary = backendBinary(), ui = uiDist(), ex
         reject(new Error(`backend exited early (code ${code}, signal ${signal})\n${stderr}`));
       });
     });
-    // Keep draining stdout so the child never blocks on a full pipe.
-    child.stdout.resume();
-    return { url, stop };
+    return { url, stop, lines: () => [...stdoutLines] };
   } catch (error) {
     await stop();
     throw error;
@@ -120,10 +126,10 @@ export async function launchBrowser() {
 
 // A backend and a browser for the enclosing suite, started before its tests and
 // stopped after them. Read `env.backend` and `env.browser` inside the tests.
-export function useBackendAndBrowser(hooks) {
+export function useBackendAndBrowser(hooks, backendOptions = {}) {
   const env = { backend: undefined, browser: undefined };
   hooks.before(async () => {
-    env.backend = await startBackend();
+    env.backend = await startBackend(backendOptions);
     env.browser = await launchBrowser();
   });
   hooks.after(async () => {

@@ -155,6 +155,19 @@ export async function openSession(driver, hostArgs = []) {
       args,
     }),
     navigate: (to) => w3c('POST', `${url}/url`, {url: to}),
+    // The first element matching a CSS selector, as a WebDriver element reference.
+    async find(css) {
+      const found = await w3c('POST', `${url}/element`, {using: 'css selector', value: css});
+      return Object.values(found)[0];
+    },
+    async click(css) {
+      await w3c('POST', `${url}/element/${await this.find(css)}/click`, {});
+    },
+    // Types into a field as the keyboard would.
+    async type(css, text) {
+      await w3c('POST', `${url}/element/${await this.find(css)}/value`, {text});
+    },
+    screenshot: () => w3c('GET', `${url}/screenshot`),
     // Calls a host command from the page: {ok: value} or {error: message}.
     invoke(name, args = {}) {
       return this.asyncScript(

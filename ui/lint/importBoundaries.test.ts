@@ -15,9 +15,9 @@ async function lintImport(file: string, specifier: string) {
   return (result?.messages ?? []).map(({ ruleId, message }) => ({ ruleId, message }));
 }
 
-describe('import boundaries', () => {
-  // ESLint loads its config and plugins on first use, which takes seconds on a busy machine;
-  // do it once here rather than inside the first case's time limit.
+// ESLint's first run loads the whole config and parser: slow on a busy machine.
+describe('import boundaries', { timeout: 30_000 }, () => {
+  // Load it once here rather than inside the first case's time limit.
   beforeAll(async () => {
     await lintImport('src/app/warmup.ts', './App');
   }, 60_000);
@@ -25,10 +25,10 @@ describe('import boundaries', () => {
   it.each([
     ['domain → core', 'src/domain/cart.ts', '../core/host', 'boundaries/dependencies'],
     ['domain → React', 'src/domain/cart.ts', 'react', 'no-restricted-imports'],
-    ['core → features', 'src/core/sync/queue.ts', '../../features/start/StartScreen', 'boundaries/dependencies'],
+    ['core → features', 'src/core/sync/queue.ts', '../../features/auth/PinScreen', 'boundaries/dependencies'],
     ['ui → core', 'src/ui/widget/Widget.tsx', '../../core/host', 'boundaries/dependencies'],
-    ['a feature → another feature', 'src/features/orders/OrdersPage.tsx', '../start/StartScreen', 'boundaries/dependencies'],
-    ['a feature → app', 'src/features/start/useThing.ts', '../../app/routes', 'boundaries/dependencies'],
+    ['a feature → another feature', 'src/features/orders/OrdersPage.tsx', '../auth/PinScreen', 'boundaries/dependencies'],
+    ['a feature → app', 'src/features/auth/useThing.ts', '../../app/routes', 'boundaries/dependencies'],
     ['code → test helpers', 'src/ui/widget/Widget.tsx', '../../test/render', 'boundaries/dependencies'],
   ])('refuses %s', async (_name, file, specifier, rule) => {
     const messages = await lintImport(file, specifier);
@@ -37,15 +37,15 @@ describe('import boundaries', () => {
   });
 
   it('names both sides in the message', async () => {
-    const [message] = await lintImport('src/core/sync/queue.ts', '../../features/start/StartScreen');
+    const [message] = await lintImport('src/core/sync/queue.ts', '../../features/auth/PinScreen');
     expect(message?.message).toMatch(/^core must not import feature/);
   });
 
   it.each([
-    ['app → a feature', 'src/app/router.tsx', '../features/start/StartScreen'],
-    ['a feature → core', 'src/features/start/useThing.ts', '../../core/host'],
-    ['a feature → ui', 'src/features/start/useThing.ts', '../../ui'],
-    ['a feature → itself', 'src/features/start/useThing.ts', './StartScreen'],
+    ['app → a feature', 'src/app/router.tsx', '../features/auth/PinScreen'],
+    ['a feature → core', 'src/features/auth/useThing.ts', '../../core/host'],
+    ['a feature → ui', 'src/features/auth/useThing.ts', '../../ui'],
+    ['a feature → itself', 'src/features/auth/useThing.ts', './PinScreen'],
     ['ui → React', 'src/ui/widget/Widget.tsx', 'react'],
     ['a test → test helpers', 'src/ui/widget/Widget.test.tsx', '../../test/render'],
   ])('allows %s', async (_name, file, specifier) => {

@@ -1,11 +1,13 @@
 import { QueryClientProvider, type QueryClient } from '@tanstack/react-query';
 import type { ReactNode } from 'react';
+import { ClientCoreProvider, type ClientCore } from '../core';
 import { HostAdapterProvider, type HostAdapter } from '../core/host';
 import { ToastProvider } from '../ui';
 
 export interface AppServices {
   hostAdapter: HostAdapter | null;
   queryClient: QueryClient;
+  core: ClientCore;
 }
 
 // Everything a screen may reach through context, in one place, so tests can render any screen
@@ -14,7 +16,9 @@ export function AppProviders({ services, children }: { services: AppServices; ch
   return (
     <QueryClientProvider client={services.queryClient}>
       <HostAdapterProvider adapter={services.hostAdapter}>
-        <ToastProvider>{children}</ToastProvider>
+        <ClientCoreProvider core={services.core}>
+          <ToastProvider>{children}</ToastProvider>
+        </ClientCoreProvider>
       </HostAdapterProvider>
     </QueryClientProvider>
   );

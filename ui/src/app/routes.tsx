@@ -1,9 +1,15 @@
 import type { RouteObject } from 'react-router';
-import { StartScreen } from '../features/start/StartScreen';
+import { HomeScreen } from '../features/home/HomeScreen';
+import { LoginRoute } from './LoginRoute';
+import { RequireSession } from './RequireSession';
+import { RootLayout } from './RootLayout';
 
-// Until sign-in and the screens arrive every address opens the start screen, so deep links and
-// reloads on any route still land somewhere.
-const productRoutes: RouteObject[] = [{ path: '*', element: <StartScreen /> }];
+// Signed-in routes live under the session guard. The work screens join the guarded children
+// (with their capability checks) as they arrive; until then every address lands on home.
+const signedIn: RouteObject[] = [
+  { index: true, element: <HomeScreen /> },
+  { path: '*', element: <HomeScreen /> },
+];
 
 // The widget gallery exists only under the dev server; a production build drops the branch and
 // its chunk.
@@ -16,4 +22,13 @@ const devRoutes: RouteObject[] = import.meta.env.DEV
     ]
   : [];
 
-export const routes: RouteObject[] = [...devRoutes, ...productRoutes];
+export const routes: RouteObject[] = [
+  ...devRoutes,
+  {
+    element: <RootLayout />,
+    children: [
+      { path: '/login', element: <LoginRoute /> },
+      { element: <RequireSession />, children: signedIn },
+    ],
+  },
+];

@@ -3,7 +3,9 @@ import { render, type RenderOptions } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import type { ReactElement, ReactNode } from 'react';
 import { AppProviders, type AppServices } from '../app/AppProviders';
+import { createClientCore, type ClientCore } from '../core';
 import type { HostAdapter } from '../core/host';
+import { memoryStorage, memoryStore } from '../core/storage/keyValue';
 import { createHostAdapter } from '../core/host/adapter';
 import { createHostChannel } from '../core/host/channel';
 import { ToastProvider } from '../ui';
@@ -17,10 +19,12 @@ export function renderUi(ui: ReactElement, options?: Omit<RenderOptions, 'wrappe
 
 // Renders a screen inside the app's providers. No host adapter means browser mode.
 export function renderScreen(ui: ReactElement, services: Partial<AppServices> = {}) {
+  const hostAdapter = services.hostAdapter ?? null;
   const all: AppServices = {
-    hostAdapter: null,
+    hostAdapter,
     // Tests see a failure at once instead of after retries.
     queryClient: new QueryClient({ defaultOptions: { queries: { retry: false } } }),
+    core: services.core ?? testCore({ host: hostAdapter }),
     ...services,
   };
   const wrapper = ({ children }: { children: ReactNode }) => (
@@ -47,4 +51,26 @@ export function deferred<T = void>() {
     reject = rej;
   });
   return { promise, resolve, reject };
+}
+
+// A client core on in-memory storage, talking to `fetch` (a browser till) or to a fake host.
+export function testCore(options: { host?: HostAdapter | null; fetch?: typeof fetch } = {}): ClientCore {
+  return createClientCore({
+    host: options.host ?? null,
+    pageOrigin: 'https://shop.example',
+    pageProtocol: 'https:',
+    localStorage: memoryStorage() as unknown as Storage,
+    sessionStorage: memoryStorage() as unknown as Storage,
+    database: memoryStore(),
+    ...(options.fetch ? { fetch: options.fetch } : {}),
+    browserTraits: () => ({
+      coarsePointer: false,
+      maxTouchPoints: 0,
+      screenWidth: 1280,
+      screenHeight: 800,
+      standalone: false,
+      userAgent: 'test',
+      platform: 'Linux x86_64',
+    }),
+  });
 }

@@ -24,6 +24,9 @@ export const tokens = {
     dangerPressed: '#DC2626',
     dangerSoft: '#FEE2E2',
     accent: '#8B5CF6',
+    accentSoft: '#EDE9FE',
+    // Behind text laid over a photo, so it stays readable on any picture.
+    scrim: 'rgba(15, 23, 42, 0.55)',
     overlay: 'rgba(15, 23, 42, 0.45)',
     focusRing: 'rgba(59, 130, 246, 0.45)',
   },

@@ -12,6 +12,11 @@ export interface NumericKeypadProps {
   disabled?: boolean;
   // Names what is being typed, for screen readers: "Сумма", "Количество".
   label: string;
+  // "calculator": service keys down the right; "pin": a phone pad, service keys beside the 0.
+  layout?: 'calculator' | 'pin';
+  // Spoken names of the service keys, where the screen has its own words for them.
+  backspaceLabel?: string;
+  clearLabel?: string;
 }
 
 const DIGIT_ROWS: KeypadDigit[][] = [
@@ -36,6 +41,9 @@ export function NumericKeypad({
   decimals = 0,
   disabled = false,
   label,
+  layout = 'calculator',
+  backspaceLabel = 'Стереть',
+  clearLabel = 'Очистить',
 }: NumericKeypadProps) {
   const press = (key: KeypadKey) => {
     const next = pressKey(value, key, { maxLength, decimals });
@@ -67,17 +75,17 @@ export function NumericKeypad({
 
   return (
     <div
-      className={'keypad' + (decimals > 0 ? ' keypad--decimal' : '')}
+      className={['keypad', decimals > 0 && 'keypad--decimal', layout === 'pin' && 'keypad--pin'].filter(Boolean).join(' ')}
       role="group"
       aria-label={label}
       onKeyDown={onKeyDown}
     >
       {DIGIT_ROWS.flat().map((digit) => key(digit, digit))}
       {key('backspace', <Delete aria-hidden="true" size={26} />, {
-        name: 'Стереть',
+        name: backspaceLabel,
         className: 'keypad__key--backspace keypad__key--service',
       })}
-      {key('clear', 'C', { name: 'Очистить', className: 'keypad__key--clear keypad__key--service' })}
+      {key('clear', 'C', { name: clearLabel, className: 'keypad__key--clear keypad__key--service' })}
       {key('0', '0', { className: 'keypad__key--zero' })}
       {decimals > 0 && key('decimal', ',', { name: 'Запятая', className: 'keypad__key--decimal' })}
     </div>

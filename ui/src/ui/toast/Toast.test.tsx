@@ -54,6 +54,24 @@ describe('toasts', () => {
     expect(screen.queryByRole(role)).toBeNull();
   });
 
+  it('shows a title above the message and keeps a duration given by the caller', () => {
+    function Titled() {
+      const toast = useToast();
+      return <Button onPress={() => toast.error('PIN верный, но сотрудник не назначен на филиал этой кассы.', { title: 'Нет доступа к филиалу', durationMs: 5000 })}>PIN</Button>;
+    }
+    render(
+      <ToastProvider>
+        <Titled />
+      </ToastProvider>,
+    );
+    click('PIN');
+    expect(screen.getByRole('alert')).toHaveTextContent('Нет доступа к филиалуPIN верный');
+    act(() => {
+      vi.advanceTimersByTime(5000);
+    });
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
   it('closes on its close button', () => {
     setup({ tone: 'error', message: 'Принтер недоступен' });
     click('Принтер недоступен');

@@ -1,5 +1,5 @@
 import { createContext, useContext, useMemo, useState, type ReactNode } from 'react';
-import { createToastStore, type ToastStore, type ToastTone } from './toastStore';
+import { createToastStore, type ToastOptions, type ToastStore, type ToastTone } from './toastStore';
 import { ToastViewport } from './ToastViewport';
 
 const ToastContext = createContext<ToastStore | null>(null);
@@ -16,9 +16,9 @@ export function ToastProvider({ children }: { children: ReactNode }) {
 }
 
 export interface ToastApi {
-  success(message: string): number;
-  warning(message: string): number;
-  error(message: string): number;
+  success(message: string, options?: ToastOptions): number;
+  warning(message: string, options?: ToastOptions): number;
+  error(message: string, options?: ToastOptions): number;
   dismiss(id: number): void;
 }
 
@@ -28,7 +28,8 @@ export function useToast(): ToastApi {
     throw new Error('useToast() is used outside <ToastProvider>');
   }
   return useMemo(() => {
-    const show = (tone: ToastTone) => (message: string) => store.getState().show(tone, message);
+    const show = (tone: ToastTone) => (message: string, options?: ToastOptions) =>
+      store.getState().show(tone, message, options);
     return {
       success: show('success'),
       warning: show('warning'),

@@ -33,7 +33,10 @@ function ToastItem({ toast, onDismiss }: { toast: Toast; onDismiss: (id: number)
     // Errors interrupt the screen reader; the rest wait their turn.
     <div className={`toast toast--${toast.tone}`} role={toast.tone === 'error' ? 'alert' : 'status'}>
       <Icon className="toast__icon" aria-hidden="true" size={22} />
-      <p className="toast__message">{toast.message}</p>
+      <div className="toast__text">
+        {toast.title && <p className="toast__title">{toast.title}</p>}
+        <p className="toast__message">{toast.message}</p>
+      </div>
       <button
         type="button"
         className="toast__close"

@@ -6,12 +6,19 @@ export interface Toast {
   id: number;
   tone: ToastTone;
   message: string;
+  // A short heading above the message ("Не удалось войти"), when the outcome has one.
+  title?: string;
   durationMs: number;
+}
+
+export interface ToastOptions {
+  title?: string;
+  durationMs?: number;
 }
 
 export interface ToastState {
   toasts: Toast[];
-  show(tone: ToastTone, message: string, durationMs?: number): number;
+  show(tone: ToastTone, message: string, options?: ToastOptions): number;
   dismiss(id: number): void;
 }
 
@@ -29,10 +36,14 @@ export function createToastStore() {
   let nextId = 1;
   return createStore<ToastState>()((set) => ({
     toasts: [],
-    show(tone, message, durationMs = TOAST_DURATION_MS[tone]) {
+    show(tone, message, options = {}) {
       const id = nextId++;
+      const toast: Toast = { id, tone, message, durationMs: options.durationMs ?? TOAST_DURATION_MS[tone] };
+      if (options.title) {
+        toast.title = options.title;
+      }
       set((state) => ({
-        toasts: [...state.toasts, { id, tone, message, durationMs }].slice(-MAX_VISIBLE_TOASTS),
+        toasts: [...state.toasts, toast].slice(-MAX_VISIBLE_TOASTS),
       }));
       return id;
     },

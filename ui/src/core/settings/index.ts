@@ -1,0 +1,3 @@
+export * from './apiBase';
+export * from './deviceSettings';
+export * from './settingsStore';
