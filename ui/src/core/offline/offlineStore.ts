@@ -83,8 +83,10 @@ export function createOfflineStore(deps: OfflineStoreDeps): OfflineStore {
         }
       } catch (error) {
         console.warn('Offline data write failed; retrying', error);
-        failing = true;
-        deps.onStorageError?.(STORAGE_FAILURE_MESSAGE);
+        if (!failing) {
+          failing = true;
+          deps.onStorageError?.(STORAGE_FAILURE_MESSAGE);
+        }
         if (retry === null) {
           retry = timers.setTimeout(() => {
             retry = null;
