@@ -111,8 +111,9 @@ describe('read-through and write-through', () => {
       },
       queueArgs: (result: { id: string }, args: unknown[]) => [{ ...(args[0] as object), id: result.id }],
     };
-    const order = await service.write('createOrder', [{ total: 5 }], spec);
-    expect(order).toMatchObject({ offlinePending: true, id: expect.stringMatching(/^local-order-/) });
+    const order = (await service.write('createOrder', [{ total: 5 }], spec)) as { id: string; offlinePending?: boolean };
+    expect(order.offlinePending).toBe(true);
+    expect(order.id).toMatch(/^local-order-/);
     const record = await store.current();
     expect(record.queue).toMatchObject([{ action: 'createOrder', args: [{ total: 5, id: order.id }] }]);
     expect(scheduleFlush).toHaveBeenCalledWith(2500);

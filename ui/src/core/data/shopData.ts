@@ -72,7 +72,7 @@ export function createShopData(service: DataService, request: RequestFn, loopbac
           const needle = page.q?.trim().toLowerCase() ?? '';
           const matching = products.filter(
             (product) =>
-              (!needle || String(product.name ?? '').toLowerCase().includes(needle)) &&
+              (!needle || (typeof product.name === 'string' && product.name.toLowerCase().includes(needle))) &&
               (!page.category || page.category === 'Все' || product.category === page.category),
           );
           return { products: matching.slice(page.offset, page.offset + page.limit), total: matching.length };

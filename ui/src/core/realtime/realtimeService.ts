@@ -1,7 +1,6 @@
 import type { SyncStatusStore } from '../sync/syncStatusStore';
 import {
   ALL_KEYS,
-  FULL_BATCH_KEYS,
   isTelegramCommerceOrder,
   keysForBatch,
   keysForEvent,
@@ -109,8 +108,8 @@ export function restartDelayMs(failedStarts: number): number {
 
 export function createRealtimeService(deps: RealtimeDeps, session: RealtimeSession) {
   const timers = deps.timers ?? { setTimeout, clearTimeout, setInterval, clearInterval };
-  const visible = deps.pageVisible ?? (() => true);
-  const online = deps.browserOnline ?? (() => true);
+  const visible = () => deps.pageVisible?.() ?? true;
+  const online = () => deps.browserOnline?.() ?? true;
   const status = () => deps.status.getState();
   let chain: Promise<void> = Promise.resolve();
   let socket: SocketLike | null = null;

@@ -15,7 +15,7 @@ export type SessionNotice = { tone: 'success' | 'warning' | 'error'; title: stri
 export interface WorkingSessionDeps {
   core: ClientCore;
   // Refetches shown data under these query keys.
-  refetch(keys: readonly QueryKeyName[]): void;
+  refetch: (keys: readonly QueryKeyName[]) => void;
   // Cancels and forgets every cached query (a remote logout).
   clearQueries(): void;
   notify(notice: SessionNotice): void;
@@ -119,7 +119,7 @@ export function startWorkingSession(deps: WorkingSessionDeps): () => void {
         api,
         status: core.syncStatus,
         clientId: core.clientId,
-        connect: (url, options) => (deps.connect ?? ((target, given) => io(target, given) as unknown as SocketLike))(url, options),
+        connect: (url, options) => (deps.connect ?? ((target, given) => io(target, given)))(url, options),
         autoSync: () => auth().systemBehavior.autoSyncCashier,
         markStale: (keys, mode) => stale.mark(keys, mode),
         showNewDataNotice: newDataNotice,

@@ -121,7 +121,8 @@ describe('flush', () => {
     await flusher.flush({ forced: true });
     const record = await store.current();
     expect(record.queue).toHaveLength(1);
-    expect(record.queue[0]).toMatchObject({ attempts: 1, lastError: expect.stringContaining('Смена не найдена') });
+    expect(record.queue[0]?.attempts).toBe(1);
+    expect(record.queue[0]?.lastError).toContain('Смена не найдена');
   });
 
   it('maps a local sale to its server id and sends the later return against it', async () => {
@@ -136,8 +137,8 @@ describe('flush', () => {
     const record = await store.current();
     const sale = backend.sales.get(saleId);
     expect(record.idMap[saleId]).toBe(sale?.id);
-    expect(backend.returns).toEqual([
-      { saleId: sale?.id, body: expect.objectContaining({ items: [expect.objectContaining({ saleItemId: sale?.items[1]?.id })] }) },
+    expect(backend.returns.map((entry) => [entry.saleId, entry.body.items])).toEqual([
+      [sale?.id, [{ saleItemId: sale?.items[1]?.id, qty: 1, amount: 40_000 }]],
     ]);
     expect(record.queue).toEqual([]);
   });

@@ -10,7 +10,7 @@ interface ActionRoute {
   answer: string;
 }
 
-const id = (value: unknown) => encodeURIComponent(String(value ?? ''));
+const id = (value: unknown) => encodeURIComponent(typeof value === 'string' || typeof value === 'number' ? String(value) : '');
 const first = (args: unknown[]) => args[0];
 const second = (args: unknown[]) => args[1] ?? {};
 

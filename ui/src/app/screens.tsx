@@ -1,0 +1,20 @@
+import { lazy, type ComponentType, type LazyExoticComponent } from 'react';
+
+// The work screens this build has, by route path, each loaded on demand. A screen joins the
+// route table, the landing rule and the navigation by being listed here.
+type ScreenModule = () => Promise<{ default: ComponentType }>;
+
+const loaders: Record<string, ScreenModule> = {
+  '/attendance': () => import('../features/home/HomeScreen').then((module) => ({ default: module.HomeScreen })),
+};
+
+export const SCREENS: ReadonlyMap<string, LazyExoticComponent<ComponentType>> = new Map(
+  Object.entries(loaders).map(([path, loader]) => [path, lazy(loader)]),
+);
+
+export const SCREEN_PATHS: ReadonlySet<string> = new Set(SCREENS.keys());
+
+// Hovering or focusing a navigation item starts loading its screen.
+export function preloadScreen(path: string): void {
+  void loaders[path]?.().catch(() => undefined);
+}
