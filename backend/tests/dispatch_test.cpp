@@ -91,6 +91,19 @@ TEST_F(DispatchTest, ErrorsAreJsonWithACode) {
   EXPECT_EQ(send("GET", "/api/boom").body.find("secret"), std::string::npos);
 }
 
+// Only writes can be approved (the token is used up in the write's transaction),
+// so approval on a read route must fail loudly rather than guard nothing.
+TEST_F(DispatchTest, ApprovalOnAReadRouteIsRefusedAsAProgrammingError) {
+  router.get("/api/guarded",
+             [](Call&) -> Outcome {
+               return Reply(json{{"secret", 1}});
+             },
+             {.auth = Auth::kNone, .approval = {"pos.sales.refund"}});
+  Response response = send("GET", "/api/guarded");
+  EXPECT_EQ(response.status, 500);
+  EXPECT_EQ(body(response)["code"], "INTERNAL");
+}
+
 TEST_F(DispatchTest, JsonBodiesReachTheHandlerParsed) {
   EXPECT_EQ(body(send("POST", "/api/echo", R"({"qty": 2, "name": "роза"})")),
             json({{"qty", 2}, {"name", "роза"}}));

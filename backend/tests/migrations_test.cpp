@@ -30,8 +30,9 @@ TEST(Migrations, FreshDatabaseGetsTheSchemaInWalMode) {
             "wal");
   EXPECT_EQ(scalar(db, "SELECT MAX(version) AS v FROM schema_migrations"),
             shop_migrations().back().version);
-  for (const char* table : {"organisations", "branches", "registers", "users", "idempotency",
-                            "events", "pos_sessions"}) {
+  for (const char* table :
+       {"organisations", "branches", "registers", "users", "idempotency", "events", "pos_sessions",
+        "user_branches", "pin_failures", "approval_tokens"}) {
     SCOPED_TRACE(table);
     EXPECT_EQ(db.query("SELECT COUNT(*) AS v FROM sqlite_schema WHERE name = ?1")
                   .bind_all(table)

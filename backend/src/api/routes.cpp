@@ -6,6 +6,12 @@ Router shop_routes() {
   Router router;
   add_health_routes(router);
   add_update_routes(router);
+  add_auth_routes(router);
+  add_account_routes(router);
+  add_system_behavior_routes(router);
+  add_branch_routes(router);
+  add_register_routes(router);
+  add_admin_approval_routes(router);
   return router;
 }
 

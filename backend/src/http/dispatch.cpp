@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "api/approval_rule.h"
 #include "http/body_json.h"
 #include "http/cors.h"
 #include "http/responses.h"
@@ -48,6 +49,10 @@ std::expected<std::optional<Session>, ApiError> resolve(const Platform& platform
 Response run_read(const Platform& platform, const Route& route, const Request& request,
                   const json& body, store::Db* db, TimePoint now) {
   // One snapshot for the whole handler, so it never sees half of a later write.
+  if (!route.rules.approval.empty()) {
+    throw std::logic_error(route.method + " " + route.pattern +
+                           ": admin approval guards write routes only");
+  }
   std::optional<store::Transaction> snapshot;
   if (db != nullptr) snapshot.emplace(*db);
   auto session = resolve(platform, route, request, db, now);
@@ -82,6 +87,14 @@ Response run_write(const Platform& platform, const Route& route, const Request& 
       }
       stored->answer["replayed"] = true;
       return json_response(stored->answer);
+    }
+  }
+
+  // After the replay: a repeat changes nothing, so it needs no second approval.
+  if (!route.rules.approval.empty() && *session) {
+    if (auto refusal =
+            check_admin_approval(db, **session, route.rules.approval, request, body, now)) {
+      return error_response(*refusal);
     }
   }
 

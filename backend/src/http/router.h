@@ -53,6 +53,11 @@ struct Rules {
   // `replayed: true` and changes nothing.
   std::string key;
   ReplayCheck replay_check;
+  // Write routes only: the permission keys the action is protected by
+  // ("pos.sales.refund"). An employee who needs an administrator's approval for
+  // any of them gets 403 "ADMIN_APPROVAL_REQUIRED" unless a valid approval token
+  // for this request comes with it (see api/approval_rule.h).
+  std::vector<std::string> approval;
   std::size_t body_limit = kDefaultBodyLimit;
   // Reading the whole request, headers and body together.
   std::chrono::seconds deadline{30};

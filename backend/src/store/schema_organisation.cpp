@@ -1,4 +1,4 @@
-// Organisation, branches, registers and staff.
+// Organisation, branches, registers, staff, devices, sessions and approvals.
 #include "store/schema.h"
 
 namespace verbix::backend::store::schema {
@@ -71,6 +71,72 @@ CREATE TABLE pos_sessions (
   revoked_at TEXT
 );
 CREATE INDEX pos_sessions_device ON pos_sessions(device_id);
+)sql"},
+    {101, "organisation profile, branch and register details, staff rights", R"sql(
+ALTER TABLE organisations ADD COLUMN brand_name TEXT NOT NULL DEFAULT '';
+ALTER TABLE organisations ADD COLUMN legal_name TEXT NOT NULL DEFAULT '';
+ALTER TABLE organisations ADD COLUMN status TEXT NOT NULL DEFAULT 'active';
+ALTER TABLE organisations ADD COLUMN subscription_status TEXT NOT NULL DEFAULT 'active';
+ALTER TABLE organisations ADD COLUMN timezone TEXT NOT NULL DEFAULT 'Asia/Tashkent';
+ALTER TABLE organisations ADD COLUMN currency TEXT NOT NULL DEFAULT 'UZS';
+ALTER TABLE organisations ADD COLUMN logo_url TEXT;
+ALTER TABLE organisations ADD COLUMN background_url TEXT;
+-- The organisation's overrides of the system behaviour switches (a JSON object);
+-- whatever is absent takes the default.
+ALTER TABLE organisations ADD COLUMN system_behavior TEXT NOT NULL DEFAULT '{}';
+
+ALTER TABLE branches ADD COLUMN city TEXT NOT NULL DEFAULT '';
+ALTER TABLE branches ADD COLUMN allow_negative_stock INTEGER NOT NULL DEFAULT 0;
+
+ALTER TABLE registers ADD COLUMN code TEXT NOT NULL DEFAULT '';
+ALTER TABLE registers ADD COLUMN photo_url TEXT;
+ALTER TABLE registers ADD COLUMN logo_url TEXT;
+
+-- users.role holds the role key ("owner", "admin", "cashier", ...). Passwords
+-- and PINs are Argon2id hashes only. `permissions` is the map of permission
+-- keys to booleans; `admin_approval_permissions` lists keys that need an
+-- administrator's password for this employee besides the map's "approval." keys.
+ALTER TABLE users ADD COLUMN pin_hash TEXT;
+ALTER TABLE users ADD COLUMN permissions TEXT NOT NULL DEFAULT '{}';
+ALTER TABLE users ADD COLUMN admin_approval_permissions TEXT NOT NULL DEFAULT '[]';
+ALTER TABLE users ADD COLUMN avatar_url TEXT;
+
+-- The branches an employee may work in (owners may work in all).
+CREATE TABLE user_branches (
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  branch_id INTEGER NOT NULL REFERENCES branches(id),
+  PRIMARY KEY (user_id, branch_id)
+) WITHOUT ROWID;
+CREATE INDEX user_branches_branch ON user_branches(branch_id);
+)sql"},
+    {102, "register holders, PIN lockout, approval tokens", R"sql(
+-- A register is held by at most one session that has not been signed out; the
+-- claim checks expiry, this index makes a double claim impossible whatever happens.
+CREATE UNIQUE INDEX pos_sessions_register_holder ON pos_sessions(register_id)
+  WHERE register_id IS NOT NULL AND revoked_at IS NULL;
+
+-- Wrong PINs typed on a device, counted over a sliding window.
+ALTER TABLE devices ADD COLUMN pin_locked_until TEXT;
+CREATE TABLE pin_failures (
+  device_id INTEGER NOT NULL REFERENCES devices(id),
+  failed_at TEXT NOT NULL
+);
+CREATE INDEX pin_failures_device ON pin_failures(device_id, failed_at);
+
+-- An administrator's approval of one protected request of one session. Only a
+-- hash of the token is kept; `used_at` makes it single-use.
+CREATE TABLE approval_tokens (
+  id INTEGER PRIMARY KEY,
+  session_id INTEGER NOT NULL REFERENCES pos_sessions(id),
+  token_hash TEXT NOT NULL UNIQUE,
+  permissions TEXT NOT NULL,
+  request_hash TEXT NOT NULL,
+  approved_by INTEGER NOT NULL REFERENCES users(id),
+  created_at TEXT NOT NULL,
+  expires_at TEXT NOT NULL,
+  used_at TEXT
+);
+CREATE INDEX approval_tokens_expiry ON approval_tokens(expires_at);
 )sql"},
 };
 

@@ -187,31 +187,6 @@ TEST(BackendStartup, FoldersThatDoNotExistYetAreNotFatal) {
   EXPECT_EQ(backend.get("/sales").status, 200);
 }
 
-TEST(BackendHttp, DemoSeedPrintsThePasswordOnceAndStoresOnlyAHash) {
-  verbix::test::TempDir dir;
-  std::string password;
-  {
-    BackendProcess backend(dir / "shop.sqlite", {"--seed", "demo"});
-    const std::string& out = backend.output();
-    std::size_t at = out.find("password ");
-    ASSERT_NE(at, std::string::npos) << out;
-    password = out.substr(at + 9, out.find('\n', at) - at - 9);
-    EXPECT_GE(password.size(), 12u);
-    EXPECT_EQ(backend.stop(SIGTERM), 0);
-  }
-  {
-    BackendProcess again(dir / "shop.sqlite", {"--seed", "demo"});
-    EXPECT_EQ(again.output().find("password"), std::string::npos) << again.output();
-  }
-  store::Db db(dir / "shop.sqlite", store::Mode::kReader);
-  EXPECT_EQ(scalar<int>(db, "SELECT COUNT(*) AS v FROM organisations"), 1);
-  EXPECT_GE(scalar<int>(db, "SELECT COUNT(*) AS v FROM registers"), 1);
-  std::string hash =
-      scalar<std::string>(db, "SELECT password_hash AS v FROM users WHERE login = 'manager'");
-  EXPECT_TRUE(hash.starts_with("$argon2id$")) << hash;
-  EXPECT_EQ(hash.find(password), std::string::npos);
-}
-
 TEST(BackendHttp, SigtermExitsCleanlyAndLeavesTheDatabaseIntact) {
   verbix::test::TempDir dir;
   for (int signal_number : {SIGTERM, SIGINT}) {

@@ -1,0 +1,55 @@
+#include "store/secrets.h"
+
+#include <sodium.h>
+
+#include <stdexcept>
+
+namespace verbix::backend::store {
+namespace {
+
+void ensure_sodium() {
+  static const bool ready = sodium_init() >= 0;
+  if (!ready) throw std::runtime_error("libsodium failed to start");
+}
+
+}  // namespace
+
+HashCost password_cost() {
+  return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
+}
+
+HashCost pin_cost() {
+  return {crypto_pwhash_OPSLIMIT_INTERACTIVE, 16 * 1024 * 1024};
+}
+
+std::string hash_secret(std::string_view secret, HashCost cost) {
+  ensure_sodium();
+  char hash[crypto_pwhash_STRBYTES];
+  if (crypto_pwhash_str_alg(hash, secret.data(), secret.size(), cost.operations, cost.memory_bytes,
+                            crypto_pwhash_ALG_ARGON2ID13) != 0) {
+    throw std::runtime_error("secret hashing ran out of memory");
+  }
+  return hash;
+}
+
+bool verify_secret(const std::string& hash, std::string_view secret) {
+  ensure_sodium();
+  if (hash.size() >= crypto_pwhash_STRBYTES) return false;
+  return crypto_pwhash_str_verify(hash.c_str(), secret.data(), secret.size()) == 0;
+}
+
+std::string random_token() {
+  ensure_sodium();
+  unsigned char bytes[32];
+  randombytes_buf(bytes, sizeof bytes);
+  char hex[sizeof bytes * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+  return hex;
+}
+
+unsigned random_below(unsigned upper) {
+  ensure_sodium();
+  return randombytes_uniform(upper);
+}
+
+}  // namespace verbix::backend::store
