@@ -10,6 +10,7 @@
 #include "http/server.h"
 #include "log.h"
 #include "options.h"
+#include "realtime/channel.h"
 #include "seed/demo.h"
 #include "store/migrations.h"
 #include "store/sessions.h"
@@ -78,16 +79,26 @@ int main(int argc, char** argv) {
   if (!writer) return 1;
 
   Services services{.updates_dir = options->updates_dir, .public_url = options->public_url};
+  auto channel = realtime::Channel::create();
   Router router = shop_routes();
-  Platform platform{.router = &router,
-                    .services = &services,
-                    .resolve_session = store::resolve_session,
-                    .clock = system_clock(),
-                    .ui_dir = options->ui_dir};
+  channel->add_routes(router);
+  Platform platform{
+      .router = &router,
+      .services = &services,
+      .resolve_session = store::resolve_session,
+      .clock = system_clock(),
+      .publish = [channel](const std::vector<StoredEvent>& events) { channel->publish(events); },
+      .ui_dir = options->ui_dir};
   ServerOptions server_options{.host = options->listen_host, .port = options->listen_port};
   auto server = Server::start(server_options, options->db, std::move(writer), platform);
   if (!server) {
     log_error(server.error());
+    return 1;
+  }
+  try {
+    channel->attach(**server, options->db);
+  } catch (const std::exception& e) {
+    log_error(std::string("realtime: ") + e.what());
     return 1;
   }
   if (services.public_url.empty())

@@ -12,6 +12,12 @@ Router shop_routes() {
   add_branch_routes(router);
   add_register_routes(router);
   add_admin_approval_routes(router);
+  add_sync_routes(router);
+  add_command_routes(router);
+  add_receipt_settings_routes(router);
+  add_print_target_routes(router);
+  add_print_job_routes(router);
+  add_print_agent_routes(router);
   return router;
 }
 

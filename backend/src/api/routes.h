@@ -1,6 +1,7 @@
 // The API route table, one adder per endpoint family (one file each in api/).
 #pragma once
 
+#include "api/print_queue.h"
 #include "http/router.h"
 
 namespace verbix::backend {
@@ -13,6 +14,13 @@ void add_system_behavior_routes(Router& router);
 void add_branch_routes(Router& router);
 void add_register_routes(Router& router);
 void add_admin_approval_routes(Router& router);
+void add_sync_routes(Router& router);
+void add_command_routes(Router& router);
+void add_receipt_settings_routes(Router& router);
+void add_print_target_routes(Router& router);
+// `find_sale` reads the sale a reprint prints; without it every reprint is 404.
+void add_print_job_routes(Router& router, FindSale find_sale = {});
+void add_print_agent_routes(Router& router);
 
 // Every family, in one table.
 Router shop_routes();

@@ -46,10 +46,9 @@ class Census : public nlohmann::json_sax<json> {
 
 }  // namespace
 
-std::expected<json, ApiError> parse_body(std::string_view body, const JsonLimits& limits) {
-  if (body.empty()) return json::object();
+std::expected<json, ApiError> parse_json(std::string_view text, const JsonLimits& limits) {
   Census census(limits);
-  bool well_formed = json::sax_parse(body, &census, json::input_format_t::json, false);
+  bool well_formed = json::sax_parse(text, &census, json::input_format_t::json, false);
   if (census.over) {
     return std::unexpected(ApiError{413, "PAYLOAD_TOO_COMPLEX",
                                     "Запрос слишком сложный: слишком много вложенных значений"});
@@ -57,7 +56,14 @@ std::expected<json, ApiError> parse_body(std::string_view body, const JsonLimits
   if (!well_formed) {
     return std::unexpected(ApiError::bad_request("Некорректный JSON в теле запроса", "BAD_JSON"));
   }
-  json value = json::parse(body, nullptr, false);
+  return json::parse(text, nullptr, false);
+}
+
+std::expected<json, ApiError> parse_body(std::string_view body, const JsonLimits& limits) {
+  if (body.empty()) return json::object();
+  auto parsed = parse_json(body, limits);
+  if (!parsed) return parsed;
+  json value = std::move(*parsed);
   // Handlers read named fields; an array or a bare value is refused here once.
   if (!value.is_object()) {
     return std::unexpected(

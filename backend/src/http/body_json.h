@@ -20,4 +20,7 @@ struct JsonLimits {
 // An object (empty for an empty body), or 400 "BAD_JSON" / 413 "PAYLOAD_TOO_COMPLEX".
 std::expected<json, ApiError> parse_body(std::string_view body, const JsonLimits& limits = {});
 
+// Any JSON value within the limits (messages of the realtime channel), with the same refusals.
+std::expected<json, ApiError> parse_json(std::string_view text, const JsonLimits& limits = {});
+
 }  // namespace verbix::backend

@@ -203,7 +203,8 @@ net::awaitable<Connection::Next> Connection::serve_one() {
 }
 
 net::awaitable<Response> Connection::answer(const Route& route, Request& request) {
-  if (route.deferred) co_return co_await wait_for_deferred(route, std::move(request));
+  // A copy: the answer's CORS headers come from this request once the handler has its own.
+  if (route.deferred) co_return co_await wait_for_deferred(route, request);
   if (Router::work_of(route) == Work::kInline) {
     co_return execute(server_.platform(), route, request, nullptr);
   }

@@ -37,8 +37,10 @@ std::expected<std::optional<Session>, ApiError> resolve(const Platform& platform
                                                         store::Db* db, TimePoint now) {
   if (route.rules.auth == Auth::kNone) return std::optional<Session>{};
   auto token = bearer_token(request.header("authorization"));
-  if (token && platform.resolve_session && db != nullptr) {
-    auto session = platform.resolve_session(*db, *token, now);
+  const SessionResolver& resolver =
+      route.rules.resolve_session ? route.rules.resolve_session : platform.resolve_session;
+  if (token && resolver && db != nullptr) {
+    auto session = resolver(*db, *token, now);
     if (session) return std::optional<Session>(std::move(*session));
     if (route.rules.auth == Auth::kSession) return std::unexpected(std::move(session).error());
   }

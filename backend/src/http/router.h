@@ -61,6 +61,9 @@ struct Rules {
   std::size_t body_limit = kDefaultBodyLimit;
   // Reading the whole request, headers and body together.
   std::chrono::seconds deadline{30};
+  // How this route turns a bearer token into a session; unset: the platform's.
+  // For the few routes that serve a session in a state others refuse.
+  SessionResolver resolve_session;
 };
 
 // A request answered later, from any thread (long polling). The answer must

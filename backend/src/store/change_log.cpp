@@ -20,6 +20,12 @@ json StoredEvent::envelope() const {
 namespace store {
 namespace {
 
+std::optional<std::string> non_empty(const std::string& text) {
+  return text.empty() ? std::nullopt : std::optional(text);
+}
+
+}  // namespace
+
 StoredEvent read_event(const Row& row) {
   StoredEvent e;
   e.seq = row.get<std::int64_t>("seq");
@@ -36,12 +42,6 @@ StoredEvent read_event(const Row& row) {
   e.created_at = row.get<std::string>("created_at");
   return e;
 }
-
-std::optional<std::string> non_empty(const std::string& text) {
-  return text.empty() ? std::nullopt : std::optional(text);
-}
-
-}  // namespace
 
 std::optional<StoredAnswer> find_answer(Db& db, std::int64_t scope, std::string_view route,
                                         std::string_view key) {

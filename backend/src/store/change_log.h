@@ -68,5 +68,8 @@ std::vector<StoredEvent> events_after(Db& db, std::int64_t organisation_id,
                                       int limit);
 std::int64_t latest_seq(Db& db);
 
+// A row of the events table, for readers that select it with tables of their own.
+StoredEvent read_event(const Row& row);
+
 }  // namespace store
 }  // namespace verbix::backend

@@ -12,7 +12,8 @@ namespace {
 
 std::vector<Migration> collect() {
   std::vector<Migration> all;
-  for (auto family : {schema::platform(), schema::organisation()}) {
+  for (auto family :
+       {schema::platform(), schema::organisation(), schema::sync(), schema::printing()}) {
     all.insert(all.end(), family.begin(), family.end());
   }
   std::sort(all.begin(), all.end(),

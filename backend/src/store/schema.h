@@ -12,5 +12,7 @@ namespace verbix::backend::store::schema {
 // sales, 400-499 printing. Within a family, append; never edit a released step.
 std::span<const Migration> platform();      // idempotency, event log
 std::span<const Migration> organisation();  // organisation, branches, registers, staff
+std::span<const Migration> sync();          // branch sequences, sync cursors, remote commands
+std::span<const Migration> printing();      // receipt settings, print agents, print jobs
 
 }  // namespace verbix::backend::store::schema

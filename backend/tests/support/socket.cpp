@@ -55,6 +55,7 @@ std::string ClientSocket::read_response(std::chrono::milliseconds timeout) {
     std::size_t head_end = received.find("\r\n\r\n");
     if (head_end != std::string::npos) {
       std::string head = ascii_lower(received.substr(0, head_end));
+      if (head.starts_with("http/1.1 101")) return received;  // what follows is not HTTP
       std::size_t at = head.find("content-length:");
       if (at != std::string::npos) {
         std::size_t length = std::stoul(head.substr(at + 15));

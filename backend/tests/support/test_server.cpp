@@ -20,13 +20,17 @@ TestServer::TestServer(Setup setup)
                     .resolve_session = store::resolve_session,
                     .clock = [this] { return now_.load(); },
                     .publish =
-                        [this](const std::vector<StoredEvent>& events) {
-                          std::lock_guard lock(published_mutex_);
-                          published_.insert(published_.end(), events.begin(), events.end());
+                        [this, also = setup.publish](const std::vector<StoredEvent>& events) {
+                          {
+                            std::lock_guard lock(published_mutex_);
+                            published_.insert(published_.end(), events.begin(), events.end());
+                          }
+                          if (also) also(events);
                         }};
   auto started = Server::start(setup.options, db_file_, std::move(writer), platform);
   if (!started) throw std::runtime_error("server: " + started.error());
   server_ = std::move(*started);
+  if (setup.started) setup.started(*server_, db_file_);
 }
 
 TestServer::~TestServer() {

@@ -23,6 +23,10 @@ class TestServer {
     // Runs on the migrated writer before the server starts (test tables, rows).
     std::function<void(store::Db&)> prepare;
     ServerOptions options;
+    // Also receives the published events (after they are recorded).
+    EventSink publish;
+    // Runs once the server is up (a module attaching itself).
+    std::function<void(Server&, const std::filesystem::path& db_file)> started;
   };
   explicit TestServer(Setup setup);
   ~TestServer();
@@ -39,6 +43,8 @@ class TestServer {
   }
 
   void set_now(TimePoint now) { now_.store(now); }
+  // The hooks and settings handlers reach; set them before the first request.
+  Services& services() { return services_; }
   std::vector<StoredEvent> published() const;
 
  private:

@@ -1,0 +1,72 @@
+// Sync and realtime: each branch's numbering of the change log, the cursors
+// tills report, and the remote commands the back office sends to registers.
+#include "store/schema.h"
+
+namespace verbix::backend::store::schema {
+namespace {
+
+constexpr Migration kSteps[] = {
+    {200, "branch sequences, sync cursors, remote commands", R"sql(
+-- Each branch numbers the events its tills see 1, 2, 3, ... without gaps, so a
+-- till reads a gap as a missed event and a number above the latest as a reset
+-- server. An event of a branch gets the next number of that branch; an event
+-- of the whole organisation gets one in every branch of it. Events for one
+-- device only are nudges outside any sequence.
+CREATE TABLE sync_feed (
+  branch_id INTEGER NOT NULL,
+  seq INTEGER NOT NULL,
+  event_seq INTEGER NOT NULL REFERENCES events(seq),
+  PRIMARY KEY (branch_id, seq)
+) WITHOUT ROWID;
+CREATE INDEX sync_feed_event ON sync_feed(event_seq);
+
+-- Filled in the transaction that logs the event, so the numbers follow the commit order.
+CREATE TRIGGER sync_feed_number AFTER INSERT ON events
+WHEN NEW.organisation_id IS NOT NULL AND NEW.device_id IS NULL
+BEGIN
+  INSERT INTO sync_feed (branch_id, seq, event_seq)
+  SELECT b.id,
+         COALESCE((SELECT MAX(f.seq) FROM sync_feed f WHERE f.branch_id = b.id), 0) + 1,
+         NEW.seq
+  FROM branches b
+  WHERE b.organisation_id = NEW.organisation_id AND (NEW.branch_id IS NULL OR b.id = NEW.branch_id);
+END;
+
+-- The last sequence each realtime client reported applying.
+CREATE TABLE sync_cursors (
+  organisation_id INTEGER NOT NULL REFERENCES organisations(id),
+  client_id TEXT NOT NULL,
+  client_type TEXT NOT NULL,
+  device_id INTEGER REFERENCES devices(id),
+  branch_id INTEGER REFERENCES branches(id),
+  last_seq INTEGER NOT NULL,
+  updated_at TEXT NOT NULL,
+  PRIMARY KEY (organisation_id, client_id)
+) WITHOUT ROWID;
+
+-- A command for the session that held a register when it was issued.
+-- status: pending until the till completes it, then done or failed.
+CREATE TABLE pos_commands (
+  id INTEGER PRIMARY KEY,
+  organisation_id INTEGER NOT NULL REFERENCES organisations(id),
+  register_id INTEGER NOT NULL REFERENCES registers(id),
+  device_id INTEGER REFERENCES devices(id),
+  session_id INTEGER REFERENCES pos_sessions(id),
+  command TEXT NOT NULL,
+  issued_by INTEGER NOT NULL REFERENCES users(id),
+  status TEXT NOT NULL DEFAULT 'pending',
+  error TEXT,
+  created_at TEXT NOT NULL,
+  completed_at TEXT
+);
+CREATE INDEX pos_commands_session ON pos_commands(session_id, status);
+)sql"},
+};
+
+}  // namespace
+
+std::span<const Migration> sync() {
+  return kSteps;
+}
+
+}  // namespace verbix::backend::store::schema
