@@ -1,5 +1,6 @@
 import { ApiConnectionError, ApiTimeoutError, isNetworkTypeFailure } from '../api/errors';
 import { backoffDelay } from '../api/retry';
+import { realTimers, type Timers } from '../timers';
 
 export const API_TIMEOUT_MESSAGE = 'API не ответил вовремя';
 
@@ -32,7 +33,7 @@ const OFFLINE_REPORT_DELAY_MS = 2_500;
 // After a network-type failure the backend is treated as away for a short window, so a screen
 // full of reads answers from the copy at once instead of each waiting for its own timeout.
 export function createReachability(env: ReachabilityEnv): Reachability {
-  const timers = env.timers ?? { setTimeout, clearTimeout };
+  const timers = env.timers ?? realTimers;
   let windowEndsAt = 0;
   let offlineReport: ReturnType<typeof setTimeout> | null = null;
   const browserOffline = () => !env.loopback && !env.browserOnline();
@@ -71,7 +72,7 @@ export interface RemoteOptions {
   approvalAware?: boolean;
 }
 
-export function withTimeout<T>(work: Promise<T>, ms: number, timers = { setTimeout, clearTimeout }): Promise<T> {
+export function withTimeout<T>(work: Promise<T>, ms: number, timers: Pick<Timers, 'setTimeout' | 'clearTimeout'> = realTimers): Promise<T> {
   return new Promise<T>((resolve, reject) => {
     const timer = timers.setTimeout(() => reject(new ApiTimeoutError(API_TIMEOUT_MESSAGE)), ms);
     work.then(

@@ -1,3 +1,4 @@
+import { isNetworkTypeFailure } from '../api/errors';
 import { queryString, type JsonObject, type RequestFn } from '../api/request';
 import type { Json } from '../offline/record';
 import { PRODUCT_CACHE_LIMIT } from '../offline/record';
@@ -151,18 +152,23 @@ export function createShopData(service: DataService, request: RequestFn, loopbac
 
 export type ShopData = ReturnType<typeof createShopData>;
 
-// Runs tasks at most `limit` at a time; the first failure is raised after all have settled.
+// Runs tasks at most `limit` at a time. A part the backend refuses leaves that part of the copy
+// as it was; a network-type failure is raised after all have settled, as the backend is away.
 export async function runLimited(tasks: (() => Promise<unknown>)[], limit = 4): Promise<void> {
   let index = 0;
-  const failures: unknown[] = [];
+  const unreachable: Error[] = [];
   const worker = async () => {
     while (index < tasks.length) {
       const task = tasks[index++];
-      await task?.().catch((error: unknown) => void failures.push(error));
+      await task?.().catch((error: unknown) => {
+        if (isNetworkTypeFailure(error)) unreachable.push(error as Error);
+        else console.warn('Offline copy: a part was not refreshed', error);
+      });
     }
   };
   await Promise.all(Array.from({ length: Math.min(limit, tasks.length) }, worker));
-  if (failures.length > 0) throw failures[0];
+  const [first] = unreachable;
+  if (first) throw first;
 }
 
 const TOUCHES: [string[], (keyof ShopData)[]][] = [

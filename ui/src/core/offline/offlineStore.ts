@@ -2,6 +2,7 @@ import type { OfflineRecordIO } from '../auth/offlinePin/proofStore';
 import type { SafeStorage } from '../storage/keyValue';
 import { isResolvedFailure } from '../sync/queueRules';
 import { normaliseRecord, renumberSales, type Json, type OfflineRecord } from './record';
+import { realTimers } from '../timers';
 
 export const LEGACY_OFFLINE_KEY = 'gardenbook:offline-data';
 export const DELAYED_WRITE_MS = 1500;
@@ -41,7 +42,7 @@ function queuesSignature(record: OfflineRecord): string {
 
 export function createOfflineStore(deps: OfflineStoreDeps): OfflineStore {
   const now = deps.now ?? (() => new Date());
-  const timers = deps.timers ?? { setTimeout, clearTimeout };
+  const timers = deps.timers ?? realTimers;
   let loading: Promise<OfflineRecord> | null = null;
   let record: OfflineRecord | null = null;
   let writtenQueues = '';

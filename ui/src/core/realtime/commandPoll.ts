@@ -1,4 +1,5 @@
 import type { PosCommand, SyncApi } from './syncApi';
+import { realTimers } from '../timers';
 
 export const POS_COMMAND_EVENT = 'gardenbook:pos-command-available';
 const FIRST_POLL_MS = 5_000;
@@ -19,7 +20,7 @@ export interface CommandPollDeps {
 // The register's small command queue from the back office: polled now and then, and at once when
 // the realtime channel says a command waits.
 export function createCommandPoll(deps: CommandPollDeps) {
-  const timers = deps.timers ?? { setTimeout, clearTimeout, setInterval, clearInterval };
+  const timers = deps.timers ?? realTimers;
   let running: Promise<void> | null = null;
   let first: ReturnType<typeof setTimeout> | null = null;
   let interval: ReturnType<typeof setInterval> | null = null;

@@ -10,6 +10,7 @@ import {
   type SyncEventEnvelope,
 } from './eventKeys';
 import type { SyncApi } from './syncApi';
+import { realTimers } from '../timers';
 
 // The realtime connection of a signed-in till: pushed events and the catch-up through the pull
 // endpoint run in one chain, advance the cursor of this till's scope and mark cached data stale.
@@ -107,7 +108,7 @@ export function restartDelayMs(failedStarts: number): number {
 }
 
 export function createRealtimeService(deps: RealtimeDeps, session: RealtimeSession) {
-  const timers = deps.timers ?? { setTimeout, clearTimeout, setInterval, clearInterval };
+  const timers = deps.timers ?? realTimers;
   const visible = () => deps.pageVisible?.() ?? true;
   const online = () => deps.browserOnline?.() ?? true;
   const status = () => deps.status.getState();

@@ -1,5 +1,6 @@
 import type { QueryKeyName } from './eventKeys';
 import type { StaleMode } from './realtimeService';
+import { realTimers } from '../timers';
 
 const CATALOG_KEYS: ReadonlySet<QueryKeyName> = new Set(['products', 'components', 'product-categories']);
 
@@ -20,7 +21,7 @@ export interface StaleMarkerDeps {
 // Collects keys from events and refetches them in one batch; a new batch restarts the wait, and
 // nothing is refetched while the page is hidden.
 export function createStaleMarker(deps: StaleMarkerDeps) {
-  const timers = deps.timers ?? { setTimeout, clearTimeout };
+  const timers = deps.timers ?? realTimers;
   const collected = new Set<QueryKeyName>();
   let urgent = false;
   let timer: ReturnType<typeof setTimeout> | null = null;

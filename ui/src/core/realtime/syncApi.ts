@@ -26,11 +26,17 @@ function envelope(value: unknown): SyncEventEnvelope | null {
 export function createSyncApi(request: RequestFn, reach: Reachability, loopback: boolean) {
   const commandTimeout = loopback ? 3000 : 900;
   return {
+    // Both feed the reachability status, so a backend that stopped shows as offline at once.
     async getSyncStatus(): Promise<number> {
-      return cursorSeq((await request('/sync/status', { cache: 'no-store' })).latestSeq);
+      const answer = await remoteCall(reach, () => request('/sync/status', { cache: 'no-store' }), { forceRemote: true });
+      return cursorSeq(answer.latestSeq);
     },
     async pullSyncEvents(since: number, branchId: string): Promise<PulledEvents> {
-      const answer = await request('/pos/sync/pull' + queryString({ since: String(since), branchId }), { cache: 'no-store' });
+      const answer = await remoteCall(
+        reach,
+        () => request('/pos/sync/pull' + queryString({ since: String(since), branchId }), { cache: 'no-store' }),
+        { forceRemote: true },
+      );
       const events = (Array.isArray(answer.events) ? answer.events : []).map(envelope).filter((event): event is SyncEventEnvelope => event !== null);
       return { events, lastSeq: cursorSeq(answer.lastSeq), hasMore: answer.hasMore === true };
     },

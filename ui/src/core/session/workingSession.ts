@@ -143,7 +143,7 @@ export function startWorkingSession(deps: WorkingSessionDeps): () => void {
       },
     );
     realtime.start();
-  });
+  }).catch((error: unknown) => console.warn('Realtime service did not start', error));
 
   const nudge = () => {
     if (visible() && core.syncStatus.getState().connection === 'offline') {

@@ -4,6 +4,7 @@ import type { OfflineStore } from '../offline/offlineStore';
 import type { Reachability } from '../data/reachability';
 import type { Flusher } from './flush';
 import { SYNC_NOW_EVENT, type SyncStatusStore } from './syncStatusStore';
+import { realTimers } from '../timers';
 
 const PERIODIC_FLUSH_MS = 60_000;
 const START_FLUSH_MS = 2_000;
@@ -22,7 +23,7 @@ export interface SyncEngineDeps {
 // When the queue is sent: on "online", on request, every minute, shortly after start and after
 // each local write.
 export function createSyncEngine(deps: SyncEngineDeps) {
-  const timers = deps.timers ?? { setTimeout, clearTimeout, setInterval, clearInterval };
+  const timers = deps.timers ?? realTimers;
   let scheduled: { timer: ReturnType<typeof setTimeout>; at: number; forced: boolean } | null = null;
   let stop: (() => void) | null = null;
 

@@ -86,7 +86,13 @@ export function ShellLayout({ rules, children, onPreload }: ShellLayoutProps) {
         </>
       )}
       <div className="shell-main">
-        {chrome && !device.mobile && <TopBar sidebarCollapsed={collapsed} onOpenMenu={() => setCollapsed(false)} />}
+        {chrome && !device.mobile && (
+          <TopBar
+            sidebarCollapsed={collapsed}
+            onOpenMenu={() => setCollapsed(false)}
+            place={[store?.name, register?.name].filter(Boolean).join(' · ')}
+          />
+        )}
         {chrome && device.mobile && (
           <header className="shell-phone-header" data-testid="phone-header">
             <button type="button" className="shell-icon-button" aria-label="Открыть меню" title="Открыть меню" onClick={() => setCollapsed(false)}>

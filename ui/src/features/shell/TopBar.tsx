@@ -3,7 +3,14 @@ import { useTopbarState } from '../../core/shell/TopbarSlots';
 import { ConnectionButton } from './ConnectionButton';
 import { DisplayModeButton } from './DisplayModeButton';
 
-export function TopBar({ sidebarCollapsed, onOpenMenu }: { sidebarCollapsed: boolean; onOpenMenu: () => void }) {
+export interface TopBarProps {
+  sidebarCollapsed: boolean;
+  onOpenMenu: () => void;
+  // Shown when the screen puts nothing of its own there: where this till works.
+  place: string;
+}
+
+export function TopBar({ sidebarCollapsed, onOpenMenu, place }: TopBarProps) {
   const { leading, leadingRender, actions, hidden } = useTopbarState();
   if (hidden) return null;
   return (
@@ -13,7 +20,9 @@ export function TopBar({ sidebarCollapsed, onOpenMenu }: { sidebarCollapsed: boo
           <MenuIcon size={22} aria-hidden="true" />
         </button>
       )}
-      <div className="shell-topbar__leading">{leadingRender ? leadingRender() : leading}</div>
+      <div className="shell-topbar__leading">
+        {leadingRender ? leadingRender() : (leading ?? <span className="shell-topbar__place">{place}</span>)}
+      </div>
       <div className="shell-topbar__actions">
         {actions}
         <ConnectionButton />
