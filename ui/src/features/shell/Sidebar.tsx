@@ -63,6 +63,7 @@ export function Sidebar(props: SidebarProps) {
         <span>{props.storeName}</span>
         <span className="shell-muted">{props.registerName}</span>
       </div>
+      {props.items.length === 0 && <p className="shell-sidebar__empty">Нет доступных разделов</p>}
       <ul className="shell-sidebar__items">
         {props.items.map((item) => {
           const Icon = ICONS[item.path] ?? LayoutGrid;
