@@ -115,20 +115,14 @@ describe('widget gallery', { timeout: 180_000 }, () => {
     });
   }
 
-  it('is not in the production build, which opens the start screen there', async () => {
+  it('is not in the production build, where a signed-out till lands on sign-in', async () => {
     const backend = await startBackend();
     const page = await browser.context.newPage();
     try {
       await page.goto(backend.url + GALLERY, { waitUntil: 'load' });
-      await page.getByRole('heading', { name: 'VERBIX POS' }).waitFor();
+      await page.getByRole('heading', { name: 'Вход в систему' }).waitFor();
+      assert.equal(new URL(page.url()).pathname, '/login');
       assert.equal(await page.getByRole('heading', { name: 'Витрина компонентов' }).count(), 0);
-
-      // What the production build shows instead: the start screen, for a look at both sizes.
-      await page.locator('[data-health="online"]').waitFor();
-      for (const { name, viewport } of screens) {
-        await page.setViewportSize(viewport);
-        await page.screenshot({ path: path.join(SHOTS, `${name}-start.png`) });
-      }
     } finally {
       await page.close();
       await backend.stop();

@@ -51,6 +51,8 @@ export interface ClientCore {
   // This installation's id in realtime and in the bodies it sends (its own changes come back).
   clientId: string;
   deviceIdentity(): Promise<DeviceIdentity>;
+  // False only when the backend cannot be reached for want of a network.
+  isOnline(): boolean;
   baseUrl(): string;
   media(address: unknown): string;
 }
@@ -70,6 +72,8 @@ export interface ClientCoreEnv {
   events?: EventTarget | null;
   browserOnline?: () => boolean;
   browserTraits?: () => ReturnType<typeof browserTraits>;
+  // The browser's own idea of being online (navigator.onLine).
+  networkUp?: () => boolean;
 }
 
 export function createClientCore(env: ClientCoreEnv): ClientCore {
@@ -89,7 +93,11 @@ export function createClientCore(env: ClientCoreEnv): ClientCore {
   const media = (address: unknown) => resolveMediaUrl(baseUrl(), address, env.pageProtocol);
   const vault = createSessionVault({ host: env.host, database, local });
   const approval = createApprovalHolder();
-  const transport = env.fetch ? { fetch: env.fetch } : {};
+  const networkUp = env.networkUp ?? (() => typeof navigator === 'undefined' || navigator.onLine !== false);
+  // A backend on this machine answers with the network down (the desktop till's own backend; the
+  // browser reports "offline" whenever the machine has no outside link).
+  const isOnline = () => networkUp() || isLoopbackBase(baseUrl());
+  const transport = { ...(env.fetch ? { fetch: env.fetch } : {}), isOnline };
   const request = createRequest({
     baseUrl,
     normalizeBase: (base) => normalizeApiBase(base, { productionBase, retiredHosts }),
@@ -114,7 +122,7 @@ export function createClientCore(env: ClientCoreEnv): ClientCore {
   const reach = createReachability({
     loopback,
     now: () => Date.now(),
-    browserOnline: env.browserOnline ?? (() => true),
+    browserOnline: env.browserOnline ?? networkUp,
     report: (status) => settings.getState().setApiStatus(status),
   });
   let sync: SyncEngine | null = null;
@@ -177,6 +185,7 @@ export function createClientCore(env: ClientCoreEnv): ClientCore {
         traits: env.browserTraits ?? (() => browserTraits()),
         newKey: () => crypto.randomUUID(),
       }),
+    isOnline,
     baseUrl,
     media,
   };

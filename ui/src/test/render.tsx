@@ -54,9 +54,13 @@ export function deferred<T = void>() {
 }
 
 // A client core on in-memory storage, talking to `fetch` (a browser till) or to a fake host.
-export function testCore(options: { host?: HostAdapter | null; fetch?: typeof fetch } = {}): ClientCore {
+export function testCore(
+  options: { host?: HostAdapter | null; fetch?: typeof fetch; configuredBase?: string; networkUp?: () => boolean } = {},
+): ClientCore {
   return createClientCore({
     host: options.host ?? null,
+    configuredBase: options.configuredBase,
+    networkUp: options.networkUp ?? (() => true),
     pageOrigin: 'https://shop.example',
     pageProtocol: 'https:',
     localStorage: memoryStorage() as unknown as Storage,

@@ -1,5 +1,6 @@
-import type { Capabilities } from '../../domain/capabilities';
-import { asRecord, isActiveRecord, text } from '../registers/records';
+import type { Capabilities } from '../../domain/access/capabilities';
+import { asList, asRecord, textOr } from '../../domain/shared/json';
+import { isActiveRecord } from '../registers/records';
 import { normalizeUser, type MediaResolver, type Role } from './sessionRecord';
 
 export const POSITION_ROLES = ['seller', 'florist', 'packer', 'courier'] as const;
@@ -38,10 +39,10 @@ export function mapAccounts(list: unknown, media: MediaResolver): EmployeeAccoun
         roleName: user.roleName,
         positionRoles: POSITION_ROLES.filter((role) => user.role === 'owner' || map['meta.user_type.' + role] === true),
         avatarUrl: user.avatarUrl,
-        login: text(record.login),
-        storeId: text(record.branchId),
-        branchIds: (Array.isArray(record.branchIds) ? record.branchIds : []).map(text).filter(Boolean),
-        registerId: text(record.registerId),
+        login: textOr(record.login),
+        storeId: textOr(record.branchId),
+        branchIds: asList(record.branchIds).map((id) => textOr(id)).filter(Boolean),
+        registerId: textOr(record.registerId),
         permissions: user.permissions,
         adminApprovalSupported: user.adminApprovalSupported,
         adminApprovalPermissions: user.adminApprovalPermissions,

@@ -1,7 +1,8 @@
 import { ApiHttpError, sessionRequiredError } from '../api/errors';
 import { jsonBody, type JsonObject, type RequestFn } from '../api/request';
 import type { DeviceIdentity } from '../host';
-import { asRecord, branchAccess, text } from '../registers/records';
+import { asRecord, textOr } from '../../domain/shared/json';
+import { branchAccess } from '../registers/records';
 import { normalizeSession, type MediaResolver, type PosSession } from './sessionRecord';
 import type { SessionVault } from './sessionVault';
 import { normalizeSystemBehavior, type SystemBehavior } from './systemBehavior';
@@ -41,7 +42,7 @@ export function createAuthApi({ request, vault, media }: AuthApiDeps) {
 
   const store = async (answer: JsonObject, token?: string): Promise<PosSession> => {
     const session = normalizeSession(answer.session, media);
-    const update: Parameters<SessionVault['write']>[0] = { session, expiresAt: text(answer.expiresAt) || session.expiresAt };
+    const update: Parameters<SessionVault['write']>[0] = { session, expiresAt: textOr(answer.expiresAt) || session.expiresAt };
     if (token) update.token = token;
     await vault.write(update);
     return session;
@@ -68,7 +69,7 @@ export function createAuthApi({ request, vault, media }: AuthApiDeps) {
         '/pos/auth/login',
         jsonBody({ ...credentials, trustedDevice: true, ...identity }, 'POST', true),
       );
-      const token = text(answer.token);
+      const token = textOr(answer.token);
       if (!token) {
         throw new ApiHttpError(500, 'Сервер не выдал токен сессии кассы.');
       }
@@ -114,14 +115,14 @@ export function createAuthApi({ request, vault, media }: AuthApiDeps) {
 
     async getRegisterBranding(): Promise<RegisterBranding> {
       const register = asRecord((await request('/pos/session/register-branding')).register);
-      const photoUrl = media(text(register.photoUrl ?? register.photo_url).trim());
-      const logoUrl = media(text(register.logoUrl ?? register.logo_url).trim());
+      const photoUrl = media(textOr(register.photoUrl ?? register.photo_url).trim());
+      const logoUrl = media(textOr(register.logoUrl ?? register.logo_url).trim());
       const hasPhoto = typeof register.hasPhoto === 'boolean' ? register.hasPhoto : photoUrl !== '';
       const hasLogo = typeof register.hasLogo === 'boolean' ? register.hasLogo : logoUrl !== '';
       if ((hasPhoto && !photoUrl) || (hasLogo && !logoUrl)) {
         throw new Error('Register branding payload is incomplete');
       }
-      return { id: text(register.id), photoUrl, logoUrl, hasPhoto, hasLogo };
+      return { id: textOr(register.id), photoUrl, logoUrl, hasPhoto, hasLogo };
     },
 
     async getUsers(): Promise<EmployeeAccount[]> {

@@ -1,5 +1,6 @@
-import { buildCapabilities, isOwner, type Capabilities } from '../../domain/capabilities';
-import { asRecord, isActiveRecord, mapBranch, text, type Branch } from '../registers/records';
+import { buildCapabilities, isOwner, type Capabilities } from '../../domain/access/capabilities';
+import { asRecord, textOr } from '../../domain/shared/json';
+import { isActiveRecord, mapBranch, type Branch } from '../registers/records';
 import { defaultSystemBehavior, normalizeSystemBehavior, type SystemBehavior } from './systemBehavior';
 
 export type Role = 'owner' | 'admin' | 'manager' | 'warehouse' | 'florist' | 'cashier';
@@ -92,11 +93,11 @@ export function normalizeUser(value: unknown, media: MediaResolver): PosUser | n
   const owner = isOwner({ role, roleKey: raw.roleKey, roleName: raw.roleName });
   return {
     ...raw,
-    id: text(raw.id),
-    name: text(raw.name),
+    id: textOr(raw.id),
+    name: textOr(raw.name),
     role,
-    roleKey: text(raw.roleKey),
-    roleName: text(raw.roleName),
+    roleKey: textOr(raw.roleKey),
+    roleName: textOr(raw.roleName),
     avatarUrl: media(raw.avatarUrl ?? raw.avatar_url),
     permissions: buildCapabilities(raw.permissions, owner),
     adminApprovalSupported: raw.adminApprovalSupported === true,
@@ -108,15 +109,15 @@ function normalizeOrganization(value: unknown, media: MediaResolver): Organizati
   const raw = asRecord(value);
   const branding = asRecord(raw.screenBranding);
   return {
-    id: text(raw.id),
-    orgCode: text(raw.orgCode),
-    brandName: text(raw.brandName),
-    legalName: text(raw.legalName),
-    organizationName: text(raw.organizationName ?? raw.name),
-    status: text(raw.status),
-    subscriptionStatus: text(raw.subscriptionStatus),
-    timezone: text(raw.timezone),
-    currency: text(raw.currency),
+    id: textOr(raw.id),
+    orgCode: textOr(raw.orgCode),
+    brandName: textOr(raw.brandName),
+    legalName: textOr(raw.legalName),
+    organizationName: textOr(raw.organizationName ?? raw.name),
+    status: textOr(raw.status),
+    subscriptionStatus: textOr(raw.subscriptionStatus),
+    timezone: textOr(raw.timezone),
+    currency: textOr(raw.currency),
     screenBranding: { logoUrl: media(branding.logoUrl), backgroundUrl: media(branding.backgroundUrl) },
   };
 }
@@ -126,38 +127,38 @@ function normalizeRegister(value: unknown, branch: Branch | null, media: MediaRe
   if (Object.keys(raw).length === 0) {
     return null;
   }
-  const storeId = text(raw.storeId) || text(raw.branchId) || (branch?.id ?? '');
+  const storeId = textOr(raw.storeId) || textOr(raw.branchId) || (branch?.id ?? '');
   return {
     ...raw,
-    id: text(raw.id),
-    name: text(raw.name),
+    id: textOr(raw.id),
+    name: textOr(raw.name),
     storeId,
-    code: text(raw.code),
-    photoUrl: media(text(raw.photoUrl ?? raw.photo_url).trim()),
-    logoUrl: media(text(raw.logoUrl ?? raw.logo_url).trim()),
+    code: textOr(raw.code),
+    photoUrl: media(textOr(raw.photoUrl ?? raw.photo_url).trim()),
+    logoUrl: media(textOr(raw.logoUrl ?? raw.logo_url).trim()),
   };
 }
 
-export function normalizeSession(value: unknown, media: MediaResolver = (address) => text(address)): PosSession {
+export function normalizeSession(value: unknown, media: MediaResolver = (address) => textOr(address)): PosSession {
   const raw = asRecord(value);
   const branchRaw = asRecord(raw.branch);
   const branch = Object.keys(branchRaw).length > 0 ? mapBranch(branchRaw) : null;
   const device = asRecord(raw.device);
-  const lockedAt = text(device.lockedAt);
+  const lockedAt = textOr(device.lockedAt);
   return {
-    posSessionId: text(raw.posSessionId),
-    expiresAt: text(raw.expiresAt),
+    posSessionId: textOr(raw.posSessionId),
+    expiresAt: textOr(raw.expiresAt),
     user: normalizeUser(raw.user, media),
     organization: normalizeOrganization(raw.organization, media),
     branch,
     register: normalizeRegister(raw.register, branch, media),
     systemBehavior: normalizeSystemBehavior(raw.systemBehavior),
-    device: lockedAt ? { id: text(device.id), lockedAt } : { id: text(device.id) },
+    device: lockedAt ? { id: textOr(device.id), lockedAt } : { id: textOr(device.id) },
   };
 }
 
 function usableStatus(status: unknown): boolean {
-  const value = text(status).trim().toLowerCase();
+  const value = textOr(status).trim().toLowerCase();
   return value === '' || value === 'active';
 }
 

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { fakeBackend, demoSession } from '../../test/fakeBackend';
 import { testCore } from '../../test/render';
 import type { ClientCore } from '../clientCore';
+import { normalizeSession, workingLoginFrom } from './sessionRecord';
 import { createSignInFlow, type SignInEvent } from './signInFlow';
 
 function setup(routes: Parameters<typeof fakeBackend>[0], core?: ClientCore) {
@@ -112,6 +113,23 @@ describe('sign-in flow', () => {
     await flow.submitPin('1234');
     expect(core.auth.getState()).toMatchObject({ isAuthenticated: true, user: { id: '11' }, lastRegisterId: '3', lastUserId: '11' });
     expect(events.at(-1)).toMatchObject({ type: 'signed-in' });
+  });
+
+  it.each([
+    ['a backend on this machine is asked even with the network down', 'http://127.0.0.1:5182/api', 1, null],
+    ['a remote backend is not asked with the network down', 'https://shop.example/api', 0, 'API недоступен'],
+  ])('%s', async (_name, base, pinCalls, notice) => {
+    const backend = fakeBackend({ 'POST /pos/auth/pin': { body: { session: demoSession() } } });
+    const core = testCore({ fetch: backend.fetch, configuredBase: base, networkUp: () => false });
+    await core.vault.write({ token: 'tok-1', session: normalizeSession(demoSession()) });
+    const { flow, notices } = setup({}, core);
+    const session = normalizeSession(demoSession());
+    flow.setState({ step: 'pin', session, login: workingLoginFrom(session) });
+
+    await flow.submitPin('1234');
+    expect(backend.calls.filter((call) => call.path === '/pos/auth/pin')).toHaveLength(pinCalls);
+    expect(core.auth.getState().isAuthenticated).toBe(notice === null);
+    expect(notices()).toEqual(notice === null ? [] : [notice]);
   });
 
   it('a PIN shorter than four digits never reaches the backend', async () => {

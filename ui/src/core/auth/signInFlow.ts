@@ -111,8 +111,7 @@ function flowActions(store: StoreApi<SignInState>, core: ClientCore, emit: (even
 
   const pinDeps = (): PinSignInDeps => ({
     online: (attempt) => core.authApi.authenticatePin(attempt),
-    backendReachable: () =>
-      (typeof navigator === 'undefined' || navigator.onLine !== false) && get().apiOnline !== false,
+    backendReachable: () => core.isOnline() && get().apiOnline !== false,
     proofs: core.pinProofs,
     deviceKey: core.deviceKey,
     loginFor: workingLoginFrom,

@@ -1,6 +1,8 @@
 // Branches (shops) and registers (tills) as the client keeps them, and the rules that decide
 // which ones are offered.
 
+import { asRecord, pick, textOr, type JsonRecord } from '../../domain/shared/json';
+
 export interface Branch {
   id: string;
   name: string;
@@ -40,32 +42,13 @@ export interface RegisterSummary {
   reason: 'ok' | 'no_registers' | 'all_occupied';
 }
 
-type Raw = Record<string, unknown>;
+type Raw = JsonRecord;
 
 const INACTIVE_STATUSES = new Set(['inactive', 'deleted', 'archived', 'removed', 'disabled']);
 const FALSE_WORDS = new Set(['false', '0', 'no', 'off', 'inactive', 'disabled']);
 const DELETED_WORDS = new Set(['true', '1', 'yes', 'deleted']);
 const DELETED_AT_KEYS = ['deletedAt', 'deleted_at', 'archivedAt', 'archived_at', 'removedAt', 'removed_at'];
 const ACTIVE_KEYS = ['active', 'isActive', 'is_active', 'enabled'];
-
-export function asRecord(value: unknown): Raw {
-  return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Raw) : {};
-}
-
-export function text(value: unknown): string {
-  if (typeof value === 'string') return value;
-  if (typeof value === 'number' && Number.isFinite(value)) return String(value);
-  return '';
-}
-
-function firstPresent(raw: Raw, keys: readonly string[]): unknown {
-  for (const key of keys) {
-    if (raw[key] !== undefined && raw[key] !== null) {
-      return raw[key];
-    }
-  }
-  return undefined;
-}
 
 function nonEmpty(value: unknown): boolean {
   return value !== undefined && value !== null && value !== '' && value !== false;
@@ -90,48 +73,48 @@ function isDeletedFlag(value: unknown): boolean {
 export function isActiveRecord(value: unknown): boolean {
   const raw = asRecord(value);
   if (isInactiveStatus(raw.status)) return false;
-  if (isFalseFlag(firstPresent(raw, ACTIVE_KEYS))) return false;
+  if (isFalseFlag(pick(raw, ...ACTIVE_KEYS))) return false;
   if (DELETED_AT_KEYS.some((key) => nonEmpty(raw[key]))) return false;
   if (isDeletedFlag(raw.deleted) || isDeletedFlag(raw.isDeleted)) return false;
   return true;
 }
 
 function deletedAt(raw: Raw, keys: readonly string[]): string | null {
-  const value = firstPresent(raw, keys);
-  return nonEmpty(value) ? text(value) || String(value) : null;
+  const value = pick(raw, ...keys);
+  return nonEmpty(value) ? textOr(value) || String(value) : null;
 }
 
 export function mapBranch(value: unknown): Branch {
   const raw = asRecord(value);
   return {
-    id: text(raw.id),
-    name: text(raw.name),
-    address: [text(raw.city).trim(), text(raw.address).trim()].filter(Boolean).join(', '),
+    id: textOr(raw.id),
+    name: textOr(raw.name),
+    address: [textOr(raw.city).trim(), textOr(raw.address).trim()].filter(Boolean).join(', '),
     allowNegativeStock: raw.allowNegativeStock === true || raw.allow_negative_stock === true,
-    active: firstPresent(raw, ACTIVE_KEYS),
-    status: text(raw.status),
+    active: pick(raw, ...ACTIVE_KEYS),
+    status: textOr(raw.status),
     deletedAt: deletedAt(raw, ['deletedAt', 'deleted_at', 'archivedAt', 'archived_at']),
   };
 }
 
 export function mapRegister(value: unknown): Register {
   const raw = asRecord(value);
-  const photoUrl = text(raw.photoUrl ?? raw.photo_url).trim();
-  const logoUrl = text(raw.logoUrl ?? raw.logo_url).trim();
+  const photoUrl = textOr(raw.photoUrl ?? raw.photo_url).trim();
+  const logoUrl = textOr(raw.logoUrl ?? raw.logo_url).trim();
   const flag = (camel: unknown, snake: unknown, fallback: boolean) =>
     typeof camel === 'boolean' ? camel : typeof snake === 'boolean' ? snake : fallback;
   return {
-    id: text(raw.id),
-    name: text(raw.name),
-    code: text(raw.code),
-    storeId: text(firstPresent(raw, ['branchId', 'branch_id', 'storeId', 'store_id'])),
+    id: textOr(raw.id),
+    name: textOr(raw.name),
+    code: textOr(raw.code),
+    storeId: textOr(pick(raw, 'branchId', 'branch_id', 'storeId', 'store_id')),
     photoUrl,
     logoUrl,
     hasPhoto: flag(raw.hasPhoto, raw.has_photo, photoUrl !== ''),
     hasLogo: flag(raw.hasLogo, raw.has_logo, logoUrl !== ''),
     available: raw.available === true,
-    active: firstPresent(raw, ACTIVE_KEYS),
-    status: text(raw.status),
+    active: pick(raw, ...ACTIVE_KEYS),
+    status: textOr(raw.status),
     deletedAt: deletedAt(raw, DELETED_AT_KEYS),
   };
 }

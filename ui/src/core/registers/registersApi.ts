@@ -2,7 +2,8 @@ import { sessionRequiredError } from '../api/errors';
 import { jsonBody, queryString, type RequestFn } from '../api/request';
 import { normalizeSession, type MediaResolver, type PosSession } from '../auth/sessionRecord';
 import type { SessionVault } from '../auth/sessionVault';
-import { activeRegisters, asRecord, branchAccess, freeRegisterAvailability, mapBranch, text, type Branch, type Register } from './records';
+import { asRecord, textOr } from '../../domain/shared/json';
+import { activeRegisters, branchAccess, freeRegisterAvailability, mapBranch, type Branch, type Register } from './records';
 
 export interface RegistersApiDeps {
   request: RequestFn;
@@ -63,7 +64,7 @@ export function createRegistersApi({ request, vault, media }: RegistersApiDeps) 
         session.register = { ...(session.register ?? over!), ...over!, storeId: over?.storeId || session.register?.storeId || '' };
       }
       session.user = null;
-      await vault.write({ session, expiresAt: text(answer.expiresAt) || session.expiresAt });
+      await vault.write({ session, expiresAt: textOr(answer.expiresAt) || session.expiresAt });
       if (session.branch) {
         branches = moveToFront(branches, session.branch);
       }

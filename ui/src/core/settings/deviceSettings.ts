@@ -1,3 +1,4 @@
+import { numberOr } from '../../domain/shared/json';
 import { isLoopbackBase, isRetiredHost, normalizeApiBase, type ApiBaseRules } from './apiBase';
 
 export const SETTINGS_STORAGE_KEY = 'gardenbook-settings';
@@ -99,11 +100,6 @@ function sanitizeFont(value: unknown): ReceiptFontId {
   return RECEIPT_FONT_IDS.includes(value as ReceiptFontId) ? (value as ReceiptFontId) : 'arial';
 }
 
-function toNumber(value: unknown, fallback: number): number {
-  const number = typeof value === 'string' && value.trim() !== '' ? Number(value) : value;
-  return typeof number === 'number' && Number.isFinite(number) ? number : fallback;
-}
-
 function text(value: unknown): string {
   return typeof value === 'string' ? value : '';
 }
@@ -146,13 +142,13 @@ export function migrateSettings(stored: Stored, version: number, rules: ApiBaseR
       record.apiBaseUrl = rules.productionBase;
     }
   }
-  const width = toNumber(record.receiptPrinterWidthMm, 58);
+  const width = numberOr(record.receiptPrinterWidthMm, 58);
   record.receiptPrinterWidthMm = width;
   record.receiptPrinterWidthExplicit = version >= 11 ? record.receiptPrinterWidthExplicit === true : width !== 58;
   record.operationMode = version >= 13 && record.operationMode === 'quick' ? 'quick' : 'standard';
-  record.receiptPrinterCopies = toNumber(record.receiptPrinterCopies, 1);
-  record.labelPrinterWidthMm = toNumber(record.labelPrinterWidthMm, 58);
-  record.labelPrinterCopies = toNumber(record.labelPrinterCopies, 1);
+  record.receiptPrinterCopies = numberOr(record.receiptPrinterCopies, 1);
+  record.labelPrinterWidthMm = numberOr(record.labelPrinterWidthMm, 58);
+  record.labelPrinterCopies = numberOr(record.labelPrinterCopies, 1);
   record.receiptFontFamily = sanitizeFont(record.receiptFontFamily);
   record.appearance = record.appearance === 'glass' ? 'glass' : 'standard';
   record.paletteAccent = ACCENT.test(text(record.paletteAccent)) ? record.paletteAccent : '';

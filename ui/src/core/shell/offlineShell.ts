@@ -33,7 +33,11 @@ export async function registerOfflineShell(win: Window): Promise<void> {
       if (installing.state === 'installed' && container.controller) skipWaiting(installing);
     });
   });
+  // The first install takes control of a page that had none: nothing old to replace, so no
+  // reload (it would throw away what the cashier is typing).
+  const replacing = container.controller !== null;
   container.addEventListener('controllerchange', () => {
+    if (!replacing) return;
     try {
       if (win.sessionStorage.getItem(RELOAD_FLAG)) return;
       win.sessionStorage.setItem(RELOAD_FLAG, '1');

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { buildCapabilities, type CapabilityHolder } from '../../domain/capabilities';
+import { buildCapabilities, type CapabilityHolder } from '../../domain/access/capabilities';
 import { detectDevice, landingRoute, layoutRedirect, mobileLandingRoute, navigationItems, ROUTE_TABLE, routeMatches } from './routeRules';
 
 const all = { available: new Set([...ROUTE_TABLE.map((entry) => entry.path), '/attendance']), fallback: '/home' };

@@ -1,4 +1,4 @@
-import { hasCapability, type Capability, type CapabilityHolder } from '../../domain/capabilities';
+import { hasCapability, type Capability, type CapabilityHolder } from '../../domain/access/capabilities';
 
 // Which screens exist, who may open them and where a signed-in employee lands.
 

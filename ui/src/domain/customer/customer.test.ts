@@ -32,6 +32,39 @@ describe('customer record', () => {
   });
 });
 
+describe('customer mapping', () => {
+  it('fills every missing field with its default', () => {
+    expect(mapCustomer({ id: 17, name: 'Алия' })).toEqual({
+      id: '17', name: 'Алия', phone: '', email: '', bonuses: 0, discount: 0, debtBalance: 0,
+      addresses: [], address: '', notes: '', importantDates: [], favoriteFlowers: [],
+      groupId: null, groupName: '', groupColor: '', groupDiscountPercent: 0,
+      priceListId: null, priceListName: '', priceListDiscountPercent: 0,
+      loyaltyCardId: null, loyaltyCardNumber: '', loyaltyTier: '', loyaltyBonusBalance: 0, loyaltyDiscountPercent: 0,
+      loyaltyRuleId: null, loyaltyRuleName: '', birthday: '', gender: '', source: '', status: 'active',
+      purchasesCount: 0, totalSpent: 0, lastPurchaseAt: null,
+    });
+  });
+
+  it.each([
+    ['counts as text', { purchasesCount: '4', totalSpent: '350000' }, { purchasesCount: 4, totalSpent: 350000 }],
+    ['unreadable number', { totalSpent: 'много' }, { totalSpent: 0 }],
+    ['numeric link ids become texts', { groupId: 3, priceListId: 0, loyaltyCardId: '12', loyaltyRuleId: '' }, { groupId: '3', priceListId: '0', loyaltyCardId: '12', loyaltyRuleId: null }],
+    ['archived customer', { status: 'deleted' }, { status: 'deleted' }],
+    ['not an object', null, { id: '', status: 'active' }],
+  ])('%s', (_name, raw, expected) => {
+    expect(mapCustomer(raw)).toMatchObject(expected);
+  });
+
+  it('adds all four discounts', () => {
+    const customer = mapCustomer({ discount: 1, groupDiscountPercent: 2, priceListDiscountPercent: 3, loyaltyDiscountPercent: 4 });
+    expect(effectiveDiscountPercent(customer)).toBe(10);
+  });
+
+  it('takes the own address, trimmed, before the list', () => {
+    expect(primaryAddress(mapCustomer({ address: '  ул. Навои, 5 ', addresses: ['другой'] }))).toBe('ул. Навои, 5');
+  });
+});
+
 describe('loyalty card', () => {
   it('looks a card up by its number without blanks and refuses an empty one', () => {
     expect(normaliseCardNumber(' 1234 5678 ')).toEqual({ ok: true, cardNumber: '12345678' });

@@ -46,6 +46,16 @@ describe('PIN screen', () => {
     expect(notices).toEqual(['PIN код неправильный']);
   });
 
+  it('sends a PIN with leading zeros as tapped', async () => {
+    const { user, pinCalls } = await renderPin();
+    const pad = screen.getByRole('group', { name: 'PIN-код' });
+    for (const digit of ['0', '0', '0', '7']) {
+      await user.click(within(pad, digit));
+    }
+    await waitFor(() => expect(pinCalls()).toHaveLength(1));
+    expect(pinCalls()[0]!.body).toMatchObject({ pin: '0007' });
+  });
+
   it('takes digits, Backspace and Delete from the keyboard, and names the register and branch', async () => {
     const { user } = await renderPin();
     await user.keyboard('98');

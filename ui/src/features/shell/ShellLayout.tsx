@@ -9,7 +9,7 @@ import { installCloseGuard } from '../../core/shell/closeGuard';
 import { shellLayoutStore } from '../../core/shell/layoutStore';
 import { layoutRedirect, navigationItems, type ShellRules } from '../../core/shell/routeRules';
 import { useTopbarState } from '../../core/shell/TopbarSlots';
-import { hasCapability } from '../../domain/capabilities';
+import { hasCapability } from '../../domain/access/capabilities';
 import { useToast } from '../../ui';
 import { StorageAlert, useStorageErrorToast } from './ConnectionButton';
 import { Sidebar } from './Sidebar';

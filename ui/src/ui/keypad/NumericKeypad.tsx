@@ -12,7 +12,8 @@ export interface NumericKeypadProps {
   disabled?: boolean;
   // Names what is being typed, for screen readers: "Сумма", "Количество".
   label: string;
-  // "calculator": service keys down the right; "pin": a phone pad, service keys beside the 0.
+  // "calculator": an amount, service keys down the right; "pin": a code typed digit by digit
+  // (leading zeros kept) on a phone pad, service keys beside the 0.
   layout?: 'calculator' | 'pin';
   // Spoken names of the service keys, where the screen has its own words for them.
   backspaceLabel?: string;
@@ -46,7 +47,7 @@ export function NumericKeypad({
   clearLabel = 'Очистить',
 }: NumericKeypadProps) {
   const press = (key: KeypadKey) => {
-    const next = pressKey(value, key, { maxLength, decimals });
+    const next = pressKey(value, key, { maxLength, decimals, code: layout === 'pin' });
     if (next !== value) {
       onChange(next);
     }

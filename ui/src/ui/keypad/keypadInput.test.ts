@@ -3,6 +3,7 @@ import { displayKeypadValue, pressKey, type KeypadKey, type KeypadRules } from '
 
 const whole: KeypadRules = { maxLength: 6, decimals: 0 };
 const kilos: KeypadRules = { maxLength: 7, decimals: 3 };
+const pin: KeypadRules = { maxLength: 4, decimals: 0, code: true };
 
 const type = (keys: KeypadKey[], rules: KeypadRules, from = '') =>
   keys.reduce((value, key) => pressKey(value, key, rules), from);
@@ -12,6 +13,8 @@ describe('keypad input', () => {
     ['digits append', ['1', '5', '0'], whole, '150'],
     ['a leading zero is replaced', ['0', '0', '7'], whole, '7'],
     ['a lone zero stays', ['0'], whole, '0'],
+    ['a code keeps its leading zeros', ['0', '0', '0', '7'], pin, '0007'],
+    ['a code stops at its length', ['0', '1', '2', '3', '4'], pin, '0123'],
     ['digits stop at the length limit', ['1', '2', '3', '4', '5', '6', '7'], whole, '123456'],
     ['no comma without decimals', ['1', 'decimal', '5'], whole, '15'],
     ['the comma on an empty value starts with zero', ['decimal', '5'], kilos, '0.5'],

@@ -6,13 +6,15 @@ export interface KeypadRules {
   maxLength: number;
   // Digits allowed after the separator; 0 means whole numbers only.
   decimals: number;
+  // A code (a PIN) keeps every digit as typed, leading zeros too; an amount drops them.
+  code?: boolean;
 }
 
 // The value is kept with a dot, as Number() reads it; screens show it with a comma.
 export const DECIMAL_SEPARATOR = '.';
 
 // What the value becomes after one key. A key that would make it malformed or too long leaves
-// it as it was, so a stray tap never produces "007", "1..5" or one decimal too many.
+// it as it was, so a stray tap never produces an amount "007", "1..5" or one decimal too many.
 export function pressKey(value: string, key: KeypadKey, rules: KeypadRules): string {
   switch (key) {
     case 'clear':
@@ -30,7 +32,7 @@ export function pressKey(value: string, key: KeypadKey, rules: KeypadRules): str
 }
 
 function typeDigit(value: string, digit: KeypadDigit, rules: KeypadRules): string {
-  if (value === '0') {
+  if (value === '0' && !rules.code) {
     return digit;
   }
   const separator = value.indexOf(DECIMAL_SEPARATOR);

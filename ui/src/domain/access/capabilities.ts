@@ -1,6 +1,8 @@
 // What an employee may do at the till, from the back office's permission map. Every screen asks
 // one capability instead of reading permission keys itself.
 
+import { asRecord } from '../shared/json';
+
 export const CAPABILITY_KEYS = {
   canOpenDashboard: ['pos.nav.dashboard'],
   canOpenSales: ['pos.nav.sales'],
@@ -79,7 +81,7 @@ export function isOwner(user: CapabilityHolder | null | undefined): boolean {
 }
 
 export function buildCapabilities(map: unknown, owner: boolean): Capabilities {
-  const permissions = typeof map === 'object' && map !== null && !Array.isArray(map) ? (map as Record<string, unknown>) : {};
+  const permissions = asRecord(map);
   const granted = (key: string) => permissions[key] === true;
   const enabled = granted('pos.enabled');
   const record = {} as Capabilities;
