@@ -20,7 +20,8 @@ const layers = [
 ];
 
 export default defineConfig(
-  { ignores: ['dist/', 'node_modules/'] },
+  // public/ holds files served as they are (the offline shell's worker), outside the TypeScript project.
+  { ignores: ['dist/', 'node_modules/', 'public/'] },
   js.configs.recommended,
   ...tseslint.configs.recommendedTypeChecked,
   {

@@ -74,7 +74,7 @@ describe('signing a till in', { timeout: 240_000 }, () => {
     const cashier = shop.byRole('cashier');
     await typePin(page, cashier.pin);
     await page.getByRole('button', { name: 'Сменить сотрудника' }).waitFor();
-    assert.equal(new URL(page.url()).pathname, '/');
+    assert.equal(new URL(page.url()).pathname, '/attendance');
     assert.equal(await page.getByTestId('home-register').innerText().then((text) => text.split(' · ')[0]), claimed.register);
   });
 

@@ -36,20 +36,22 @@ export function uiDist() {
 }
 
 // Starts the backend and resolves once it prints the address it listens on.
-// Returns { url, stop, lines }; stop() ends the process and removes its temporary folder, lines()
-// gives what it printed on stdout so far (the demo seed's sign-in lines among them).
+// Returns { url, stop, lines, dataDir }; stop() ends the process and removes its temporary folder
+// (a given `dataDir` is kept, so a test can start the same backend again), lines() gives what it
+// printed on stdout so far (the demo seed's sign-in lines among them).
 export async function startBackend({
   binary = backendBinary(),
   ui = uiDist(),
   extraArgs = [],
   listen = '127.0.0.1:0',
+  dataDir = null,
 } = {}) {
   for (const [what, where] of [['backend binary', binary], ['UI build', path.join(ui, 'index.html')]]) {
     if (!existsSync(where)) {
       throw new Error(`${what} not found at ${where}; build it first`);
     }
   }
-  const dir = await mkdtemp(path.join(tmpdir(), 'verbix-e2e-backend-'));
+  const dir = dataDir ?? (await mkdtemp(path.join(tmpdir(), 'verbix-e2e-backend-')));
   const child = spawn(
     binary,
     ['--listen', listen, '--db', path.join(dir, 'db.sqlite'), '--ui', ui, ...extraArgs],
@@ -71,7 +73,7 @@ export async function startBackend({
       await exited;
       clearTimeout(timer);
     }
-    await rm(dir, { recursive: true, force: true });
+    if (!dataDir) await rm(dir, { recursive: true, force: true });
   };
 
   try {
@@ -94,7 +96,7 @@ export async function startBackend({
         reject(new Error(`backend exited early (code ${code}, signal ${signal})\n${stderr}`));
       });
     });
-    return { url, stop, lines: () => [...stdoutLines] };
+    return { url, stop, lines: () => [...stdoutLines], dataDir: dir };
   } catch (error) {
     await stop();
     throw error;

@@ -127,7 +127,7 @@ std::optional<RegisterHolder> register_holder(Db& db, std::int64_t register_id, 
   return db
       .query(
           "SELECT id, device_id FROM pos_sessions WHERE register_id = ?1 AND revoked_at IS NULL"
-          " AND expires_at > ?2")
+          " AND expires_at > ?2 ORDER BY id DESC LIMIT 1")
       .bind_all(register_id, iso8601(now))
       .first([](Row row) {
         return RegisterHolder{row.get<std::int64_t>("id"), row.get<std::int64_t>("device_id")};

@@ -1,19 +1,22 @@
 import type { RouteObject } from 'react-router';
-import { PaymentDialog } from '../features/checkout';
-import { HomeScreen } from '../features/home/HomeScreen';
-import { SalesPage } from '../features/sales';
-import { ShiftPage } from '../features/shift';
 import { LoginRoute } from './LoginRoute';
 import { RequireSession } from './RequireSession';
 import { RootLayout } from './RootLayout';
+import { SCREENS } from './screens';
+import { LandingRedirect, WorkLayout } from './WorkLayout';
 
-// Signed-in routes live under the session guard. The work screens join the guarded children
-// (with their capability checks) as they arrive; until then every address lands on home.
+// Signed-in routes live under the session guard and the work layout; each screen of this build
+// is a child, and every other address lands on the user's landing screen.
 const signedIn: RouteObject[] = [
-  { index: true, element: <HomeScreen /> },
-  { path: '/sales', element: <SalesPage Checkout={PaymentDialog} /> },
-  { path: '/shift', element: <ShiftPage /> },
-  { path: '*', element: <HomeScreen /> },
+  {
+    element: <WorkLayout />,
+    children: [
+      { index: true, element: <LandingRedirect /> },
+      { path: 'home', element: <LandingRedirect /> },
+      ...[...SCREENS].map(([path, Component]) => ({ path, element: <Component /> })),
+      { path: '*', element: <LandingRedirect /> },
+    ],
+  },
 ];
 
 // The widget gallery exists only under the dev server; a production build drops the branch and

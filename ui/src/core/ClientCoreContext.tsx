@@ -3,6 +3,7 @@ import { useStore } from 'zustand';
 import type { ClientCore } from './clientCore';
 import type { AuthState } from './auth/authStore';
 import type { SettingsState } from './settings/settingsStore';
+import type { SyncStatusState } from './sync/syncStatusStore';
 
 const ClientCoreContext = createContext<ClientCore | null>(null);
 
@@ -24,6 +25,10 @@ export function useAuth<T>(select: (state: AuthState) => T): T {
 
 export function useSettings<T>(select: (state: SettingsState) => T): T {
   return useStore(useClientCore().settings, select);
+}
+
+export function useSyncStatus<T>(select: (state: SyncStatusState) => T): T {
+  return useStore(useClientCore().syncStatus, select);
 }
 
 // The approval waiting for an administrator's password, for the one dialog on the page.

@@ -12,6 +12,15 @@ import { createSessionVault, type SessionVault } from './auth/sessionVault';
 import type { DeviceIdentity, HostAdapter } from './host';
 import { createRegistersApi, type RegistersApi } from './registers/registersApi';
 import { isLoopbackBase, normalizeApiBase, resolveProductionBase } from './settings/apiBase';
+import { createDataService, type DataService } from './data/dataService';
+import { createReachability, type Reachability } from './data/reachability';
+import { createCacheRefresher, createShopData, type ShopContext, type ShopData } from './data/shopData';
+import { createOfflineStore, type OfflineStore } from './offline/offlineStore';
+import { realtimeClientId } from './realtime/clientIdentity';
+import { createFlusher } from './sync/flush';
+import { createActionSender } from './sync/queueActions';
+import { createSyncEngine, type SyncEngine } from './sync/syncEngine';
+import { createSyncStatusStore, type SyncStatusStore } from './sync/syncStatusStore';
 import { createSettingsStore, type SettingsStore } from './settings/settingsStore';
 import { indexedDbStore, memoryStore, safeStorage, type KeyValueStore, type SafeStorage } from './storage/keyValue';
 
@@ -32,6 +41,15 @@ export interface ClientCore {
   deviceKey: DeviceKeySource;
   local: SafeStorage;
   session: SafeStorage;
+  // The offline copy, the queue and the sync around them.
+  offline: OfflineStore;
+  syncStatus: SyncStatusStore;
+  reach: Reachability;
+  data: DataService;
+  shop: ShopData;
+  sync: SyncEngine;
+  // This installation's id in realtime and in the bodies it sends (its own changes come back).
+  clientId: string;
   deviceIdentity(): Promise<DeviceIdentity>;
   // False only when the backend cannot be reached for want of a network.
   isOnline(): boolean;
@@ -50,6 +68,9 @@ export interface ClientCoreEnv {
   sessionStorage: Storage | null;
   database?: KeyValueStore;
   fetch?: typeof fetch;
+  // Where window events go and come from ("online", "gardenbook:sync-now"); null in tests.
+  events?: EventTarget | null;
+  browserOnline?: () => boolean;
   browserTraits?: () => ReturnType<typeof browserTraits>;
   // The browser's own idea of being online (navigator.onLine).
   networkUp?: () => boolean;
@@ -88,11 +109,54 @@ export function createClientCore(env: ClientCoreEnv): ClientCore {
   const health = createHealthMonitor({ host: env.host, transport });
   health.configure(baseUrl());
 
+  const auth = createAuthStore(local);
+  const events = env.events ?? null;
+  const syncStatus = createSyncStatusStore({ local, events });
+  const offline = createOfflineStore({
+    host: env.host ? hostOfflineRecord(env.host) : null,
+    database: databaseOfflineRecord(database),
+    local,
+    onStorageError: (message) => syncStatus.getState().setStorageError(message),
+  });
+  const loopback = isLoopbackBase(baseUrl());
+  const reach = createReachability({
+    loopback,
+    now: () => Date.now(),
+    browserOnline: env.browserOnline ?? networkUp,
+    report: (status) => settings.getState().setApiStatus(status),
+  });
+  let sync: SyncEngine | null = null;
+  const data = createDataService({
+    store: offline,
+    reach,
+    status: syncStatus,
+    runtime: env.host ? 'desktop' : 'browser',
+    offlineModeEnabled: () => auth.getState().systemBehavior.pwaOfflineModeEnabled,
+    scheduleFlush: (delay) => sync?.scheduleFlush(delay),
+  });
+  const shop = createShopData(data, request, loopback);
+  const clientId = realtimeClientId(local);
+  const shopContext = (): ShopContext | null => {
+    const state = auth.getState();
+    if (!state.store || !state.register) return null;
+    return { branchId: state.store.id, registerId: state.register.id, userId: state.user?.id ?? '', sourceClientId: clientId };
+  };
+  const refresher = createCacheRefresher(data, shop, shopContext);
+  const flusher = createFlusher({
+    store: offline,
+    reach,
+    status: syncStatus,
+    send: createActionSender(request),
+    refreshAll: () => refresher.refreshAll(),
+    refreshTouched: (actions) => refresher.refreshTouched(actions),
+  });
+  sync = createSyncEngine({ flusher, store: offline, status: syncStatus, reach, request, refreshAll: () => refresher.refreshAll(), events });
+
   return {
     host: env.host,
     productionBase,
     settings,
-    auth: createAuthStore(local),
+    auth,
     vault,
     request,
     health,
@@ -100,7 +164,15 @@ export function createClientCore(env: ClientCoreEnv): ClientCore {
     registersApi: createRegistersApi({ request, vault, media }),
     approvalApi: createApprovalApi(request),
     approval,
-    pinProofs: createPinProofStore(env.host ? hostOfflineRecord(env.host) : databaseOfflineRecord(database)),
+    // The proofs live in the same record as the copy, so they go through the same store.
+    pinProofs: createPinProofStore(offline.asRecordIO()),
+    offline,
+    syncStatus,
+    reach,
+    data,
+    shop,
+    sync,
+    clientId,
     deviceKey: env.host ? sealedSessionKey(vault) : browserDatabaseKey(database),
     local,
     session,

@@ -1,3 +1,3 @@
 // What screens and the app use of the client core.
 export { createClientCore, type ClientCore, type ClientCoreEnv } from './clientCore';
-export { ClientCoreProvider, useApprovalGate, useAuth, useClientCore, useSettings } from './ClientCoreContext';
+export { ClientCoreProvider, useApprovalGate, useAuth, useClientCore, useSettings, useSyncStatus } from './ClientCoreContext';

@@ -1,0 +1,46 @@
+import { useQueryClient } from '@tanstack/react-query';
+import { useEffect } from 'react';
+import { useNavigate } from 'react-router';
+import { useAuth, useClientCore } from '../core';
+import { startWorkingSession } from '../core/session/workingSession';
+import { hasAnyRoute, hasWorkRoute } from '../core/shell/routeRules';
+import { useToast } from '../ui';
+import { startWarmup } from './warmup';
+
+// The background services of a working session, for a user who has work at this till. They
+// restart when the employee, branch or register changes.
+export function WorkingSessionServices() {
+  const core = useClientCore();
+  const queryClient = useQueryClient();
+  const toast = useToast();
+  const navigate = useNavigate();
+  const user = useAuth((state) => state.user);
+  const userId = user?.id ?? '';
+  const storeId = useAuth((state) => state.store?.id ?? '');
+  const registerId = useAuth((state) => state.register?.id ?? '');
+  const working = hasWorkRoute(user) || hasAnyRoute(user);
+
+  useEffect(() => {
+    if (!working || !storeId || !registerId) return undefined;
+    const stop = startWorkingSession({
+      core,
+      window,
+      refetch: (keys) => {
+        for (const key of keys) void queryClient.invalidateQueries({ queryKey: [key], refetchType: 'active' });
+      },
+      clearQueries: () => {
+        void queryClient.cancelQueries();
+        queryClient.clear();
+      },
+      notify: ({ tone, title, description }) => toast[tone](description, { title }),
+      goToLogin: () => void navigate('/login', { replace: true }),
+    });
+    const stopWarmup = startWarmup(core, queryClient);
+    return () => {
+      stop();
+      stopWarmup();
+    };
+  }, [core, queryClient, toast, navigate, working, userId, storeId, registerId]);
+
+  return null;
+}
