@@ -3,7 +3,7 @@ import { isMeasuredProduct, type Product } from '../../domain/catalog/product';
 import { withEffectivePolicy } from '../../domain/catalog/stock';
 import * as cart from '../../domain/cart/cart';
 import { heldReceiptRequestBody } from '../../domain/cart/heldReceiptRequest';
-import { hasCapability, type Capability } from '../../domain/capabilities';
+import { hasCapability, type Capability } from '../../domain/access/capabilities';
 import { useAuth } from '../../core';
 import { browserIds, messageOr, useCartStore, useSellingApi, useSellingRefresh, type Till } from '../../core/selling';
 import { useToast } from '../../ui';

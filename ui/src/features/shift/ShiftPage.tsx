@@ -1,7 +1,7 @@
 import { ArrowDownToLine, ArrowUpFromLine, FileText, Lock, LockOpen, RotateCcw, ShoppingCart } from 'lucide-react';
 import { useMemo, useState } from 'react';
 import { useNavigate } from 'react-router';
-import { hasCapability } from '../../domain/capabilities';
+import { hasCapability } from '../../domain/access/capabilities';
 import { newLocalId } from '../../domain/shared/ids';
 import { acceptedCurrencies } from '../../domain/money/currency';
 import { formatSum } from '../../domain/money/money';
