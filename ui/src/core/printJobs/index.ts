@@ -1,0 +1,7 @@
+export * from './receiptSettings';
+export * from './records';
+export * from './printJobsApi';
+export * from './agentReports';
+export * from './printAgent';
+export * from './startPrintAgent';
+export * from './printFlows';
