@@ -36,7 +36,7 @@ function harness(
   options: {
     jobs?: PrintJob[];
     device?: Partial<AgentDeviceSettings>;
-    printers?: string[];
+    printers?: readonly string[];
     print?: (html: string, options: PrintHtmlOptions) => Promise<PrintOutcome>;
     settings?: () => Promise<ReceiptSettings>;
     claim?: () => Promise<PrintJob | null>;
