@@ -5,3 +5,4 @@ export * from './agentReports';
 export * from './printAgent';
 export * from './startPrintAgent';
 export * from './printFlows';
+export * from './desktopPrintAgent';
