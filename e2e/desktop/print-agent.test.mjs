@@ -6,6 +6,7 @@
 // lib/private-network.sh like the other tests that need that port.
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
+import {mkdir, writeFile} from 'node:fs/promises';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {startBackend} from '../lib/browser.mjs';
@@ -13,6 +14,7 @@ import {parseDemoShop} from '../lib/demo-shop.mjs';
 import {desktopSession, freshHome, waitFor} from '../lib/desktop.mjs';
 import {decodeRaster, loopbackPrinter, printedRows} from '../lib/escpos-printer.mjs';
 import {bundlePageScript} from '../lib/page-bundle.mjs';
+import {dotsToPng} from '../lib/png.mjs';
 import {privateCups} from './print/private-cups.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -122,6 +124,9 @@ test('a pre-check asked by another till is printed by the desktop till\'s agent'
     const picture = decodeRaster(bytes);
     assert.equal(picture.width, 576);
     assert.ok(printedRows(picture) > 150, `${printedRows(picture)} printed rows of ${picture.height}`);
+    const outDir = path.resolve(here, '..', 'test-results', 'receipts');
+    await mkdir(outDir, {recursive: true});
+    await writeFile(path.join(outDir, 'agent-precheck-80mm.png'), dotsToPng(picture));
     const done = await waitFor(async () => {
       const state = await jobState(job.id);
       return state.status === 'COMPLETED' && state;
