@@ -1,0 +1,74 @@
+import type { ClientCore } from '../clientCore';
+import { mapCustomer } from '../../domain/customer/customer';
+import { asList } from '../../domain/shared/json';
+import type { ReceiptCurrencyConfig, ReceiptCustomer } from '../../domain/receipt';
+import { createPrintJobsApi } from './printJobsApi';
+import { fetchReceiptSettingsFrom, loadReceiptSettings, type ReceiptSettingsCache, type ReceiptSettingsFetch } from './receiptSettings';
+import { startPrintAgent } from './startPrintAgent';
+
+export interface DesktopPrintAgentOptions {
+  queryCache: ReceiptSettingsCache;
+  // The offline data layer's reader when there is one; the backend itself otherwise.
+  fetchSettings?: ReceiptSettingsFetch;
+  // A customer from the till's cached list; null sends the agent to the backend's list.
+  cachedCustomer?: (customerId: string) => ReceiptCustomer | null;
+  currencyConfig?: () => ReceiptCurrencyConfig | null;
+  lowPerformance?: boolean;
+  window?: Window;
+  document?: Document;
+}
+
+// The customer for a job's receipt from the backend's customer list.
+async function customerFromBackend(core: Pick<ClientCore, 'request'>, customerId: string): Promise<ReceiptCustomer | null> {
+  const clients = asList((await core.request('/clients')).clients).map(mapCustomer);
+  return clients.find((client) => client.id === customerId) ?? null;
+}
+
+// The desktop till's print agent for as long as the page lives: it runs while a user, a branch
+// and a register are signed in, and starts again with the new ones whenever any of them changes.
+// Outside the desktop host it does nothing. Call once after the client core is made.
+export function runDesktopPrintAgent(core: ClientCore, options: DesktopPrintAgentOptions): () => void {
+  const host = core.host;
+  if (!host) {
+    return () => undefined;
+  }
+  const api = createPrintJobsApi(core.request);
+  const fetchSettings = options.fetchSettings ?? fetchReceiptSettingsFrom(core.request);
+  let running: { key: string; stop: () => void } | null = null;
+
+  const follow = () => {
+    const { user, store, register } = core.auth.getState();
+    const key = user && store && register ? `${user.id}|${store.id}|${register.id}` : '';
+    if (running?.key === key) {
+      return;
+    }
+    running?.stop();
+    running = null;
+    if (!user || !store || !register || !core.settings.getState().hasHydrated) {
+      return;
+    }
+    running = {
+      key,
+      stop: startPrintAgent({
+        transport: api,
+        login: { user, store, register },
+        deviceSettings: core.settings,
+        receiptSettings: (branchId) => loadReceiptSettings({ id: branchId }, options.queryCache, fetchSettings),
+        findCustomer: async (customerId) => options.cachedCustomer?.(customerId) ?? customerFromBackend(core, customerId),
+        printer: host,
+        ...(options.currencyConfig ? { currencyConfig: options.currencyConfig } : {}),
+        window: options.window ?? window,
+        document: options.document ?? document,
+        lowPerformance: options.lowPerformance === true,
+      }),
+    };
+  };
+
+  follow();
+  const unsubscribe = core.auth.subscribe(follow);
+  return () => {
+    unsubscribe();
+    running?.stop();
+    running = null;
+  };
+}
