@@ -32,7 +32,7 @@ TEST(PrintTargets, AreOnlineWhileHeartbeatsAreRecent) {
   EXPECT_EQ(listed[0]["registerId"], std::to_string(*shop.desk.register_id));
   EXPECT_EQ(listed[0]["branchId"], std::to_string(*shop.desk.branch_id));
   EXPECT_EQ(listed[0]["deviceName"], "Касса у окна");
-  EXPECT_EQ(listed[0]["registerName"], "Касса");
+  EXPECT_EQ(listed[0]["registerName"], "Касса desk");
   EXPECT_EQ(listed[0]["branchName"], "Филиал");
   EXPECT_EQ(listed[0]["protocolVersion"], 1);
   EXPECT_EQ(listed[0]["agentVersion"], "verbix-print-agent/3");

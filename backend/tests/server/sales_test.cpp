@@ -353,7 +353,7 @@ TEST(Sales, APrintRequestQueuesTheReceiptOnTheTargetTill) {
       shop.call("POST", "/api/pos/print-agent/heartbeat", heartbeat_body(80), "till-b").status,
       200);
   auto sell = [&](const std::string& key, const json& target) {
-    json body = mixed_sale(shop, key);
+    json body = sale(key, {line(shop.ids.rose, 1, 15000)}, {payment("cash", 15000)}, 15000);
     body["printRequest"] = {{"enabled", true}, {"targetDeviceId", target}};
     return shop.call("POST", "/api/sales", body);
   };
@@ -363,7 +363,7 @@ TEST(Sales, APrintRequestQueuesTheReceiptOnTheTargetTill) {
   json answer = printed.json_body();
   ASSERT_TRUE(answer.contains("printJob")) << printed.body;
   EXPECT_EQ(answer["printJob"]["saleId"], answer["sale"]["id"]);
-  EXPECT_EQ(answer["printJob"]["payload"]["sale"]["total"], 78000);
+  EXPECT_EQ(answer["printJob"]["payload"]["sale"]["total"], 15000);
   EXPECT_EQ(shop.number("SELECT COUNT(*) AS n FROM print_jobs"), 1);
 
   HttpReply nowhere = sell("sale-nowhere", shop.ids.b.device_id + 1000);

@@ -21,16 +21,22 @@ Session add_till(store::Db& db, const Session& like, const std::string& token,
         .run();
     device = db.last_insert_id();
   }
+  // A live session holds a register of its own.
+  db.query("INSERT INTO registers (branch_id, name) VALUES (?1, ?2)")
+      .bind_all(like.branch_id, "Касса " + token)
+      .run();
+  const std::int64_t register_id = db.last_insert_id();
   db.query(
         "INSERT INTO pos_sessions (organisation_id, device_id, account_id, user_id, branch_id,"
         " register_id, token_hash, created_at, expires_at)"
         " VALUES (?1, ?2, ?3, ?3, ?4, ?5, ?6, ?7, ?8)")
-      .bind_all(like.organisation_id, device, like.account_id, like.branch_id, like.register_id,
+      .bind_all(like.organisation_id, device, like.account_id, like.branch_id, register_id,
                 store::token_hash(token), now, until)
       .run();
   Session session = like;
   session.id = db.last_insert_id();
   session.device_id = device;
+  session.register_id = register_id;
   return session;
 }
 
