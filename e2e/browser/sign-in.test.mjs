@@ -74,8 +74,9 @@ describe('signing a till in', { timeout: 240_000 }, () => {
     const cashier = shop.byRole('cashier');
     await typePin(page, cashier.pin);
     await page.getByRole('button', { name: 'Сменить сотрудника' }).waitFor();
-    assert.equal(new URL(page.url()).pathname, '/attendance');
-    assert.equal(await page.getByTestId('home-register').innerText().then((text) => text.split(' · ')[0]), claimed.register);
+    // A cashier lands on the sales screen.
+    assert.equal(new URL(page.url()).pathname, '/sales');
+    assert.equal(await page.getByTestId('shell-register').innerText().then((text) => text.split(' · ')[0]), claimed.register);
   });
 
   it('5. locks, and the PIN opens it again', async () => {
