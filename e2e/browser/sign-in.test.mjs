@@ -76,7 +76,7 @@ describe('signing a till in', { timeout: 240_000 }, () => {
     await page.getByRole('button', { name: 'Сменить сотрудника' }).waitFor();
     // A cashier lands on the sales screen.
     assert.equal(new URL(page.url()).pathname, '/sales');
-    assert.equal(await page.getByTestId('shell-register').innerText().then((text) => text.split(' · ')[0]), claimed.register);
+    assert.ok((await page.getByTestId('shell-place').innerText()).split(' · ').includes(claimed.register));
   });
 
   it('5. locks, and the PIN opens it again', async () => {

@@ -76,7 +76,7 @@ async function signInTill(session, shop, cashier) {
       [...document.querySelectorAll('[aria-label="PIN-код"] .keypad__key')]
         .find((key) => key.textContent === ${JSON.stringify(digit)}).click();`);
   }
-  await waitFor(() => session.script('return !!document.querySelector("[data-testid=shell-register]")'),
+  await waitFor(() => session.script('return !!document.querySelector("[data-testid=shell-place]")'),
                 {timeoutMs: 15000, what: 'the signed-in till'});
 }
 

@@ -60,7 +60,7 @@ test('the sealed session survives a restart of the host', {timeout: 180_000}, as
     await session.click('[aria-label="Свободные кассы"] button');
     await heading(session, 'Введите PIN-код');
     await pressPin(session, cashier.pin);
-    await waitFor(() => text(session, '[data-testid="shell-register"]'), {timeoutMs: 15000, what: 'the signed-in till'});
+    await waitFor(() => text(session, '[data-testid="shell-place"]'), {timeoutMs: 15000, what: 'the signed-in till'});
 
     // The session is on disk only as the host's sealed envelope: no token or secret in the clear.
     const file = path.join(home.env.XDG_DATA_HOME, 'app.verbix.pos', 'pos-session.json');
@@ -85,7 +85,7 @@ test('the sealed session survives a restart of the host', {timeout: 180_000}, as
     await waitFor(async () => ((await text(session, '[data-testid="pin-register"]')) ?? '').startsWith(register),
                   {what: `the PIN screen of ${register}`});
     await pressPin(session, cashier.pin);
-    await waitFor(() => text(session, '[data-testid="shell-register"]'), {timeoutMs: 15000, what: 'the signed-in till'});
+    await waitFor(() => text(session, '[data-testid="shell-place"]'), {timeoutMs: 15000, what: 'the signed-in till'});
   } finally {
     await second.dispose();
   }

@@ -3,7 +3,6 @@ import { createRoot } from 'react-dom/client';
 import { App } from './App';
 import { createQueryClient } from './queryClient';
 import { createClientCore } from '../core';
-import { runDesktopPrintAgent } from '../core/printJobs/desktopPrintAgent';
 import { connectToHost, scheduleWindowReady } from '../core/host';
 import { installContextMenuHandler } from '../core/shell/contextMenu';
 import { markBrowserRuntime, registerOfflineShell } from '../core/shell/offlineShell';
@@ -61,15 +60,7 @@ const core = createClientCore({
   browserOnline: () => navigator.onLine !== false,
 });
 
-// 5. On the desktop, the print agent prints what other tills of the shop send here, while a
-// cashier is signed in on a register.
-runDesktopPrintAgent(core, {
-  queryCache: queryClient,
-  fetchSettings: (branchId, { force }) => core.shop.getReceiptSettings(branchId, { forceRemote: force }),
-  lowPerformance: profile === 'low',
-});
-
-// 6. The application; the host shows its window once the first frame is painted.
+// 5. The application; the host shows its window once the first frame is painted.
 createRoot(container).render(
   <StrictMode>
     <App services={{ hostAdapter, queryClient, core }} />

@@ -61,9 +61,7 @@ export function Sidebar(props: SidebarProps) {
       </div>
       <div className="shell-sidebar__place">
         <span>{props.storeName}</span>
-        <span className="shell-muted" data-testid="shell-register">
-          {props.registerName}
-        </span>
+        <span className="shell-muted">{props.registerName}</span>
       </div>
       {props.items.length === 0 && <p className="shell-sidebar__empty">Нет доступных разделов</p>}
       <ul className="shell-sidebar__items">

@@ -21,7 +21,7 @@ export function TopBar({ sidebarCollapsed, onOpenMenu, place }: TopBarProps) {
         </button>
       )}
       <div className="shell-topbar__leading">
-        {leadingRender ? leadingRender() : (leading ?? <span className="shell-topbar__place">{place}</span>)}
+        {leadingRender ? leadingRender() : (leading ?? <span className="shell-topbar__place" data-testid="shell-place">{place}</span>)}
       </div>
       <div className="shell-topbar__actions">
         {actions}
