@@ -50,7 +50,7 @@ describe('selling at the till', { timeout: 300_000 }, () => {
   const signIn = async () => {
     await page.getByRole('heading', { name: 'Введите PIN-код' }).waitFor();
     await typePin(page, owner.pin);
-    await page.getByRole('button', { name: 'Сменить сотрудника' }).waitFor();
+    await page.getByTestId('shell-place').waitFor();
   };
 
   before(async () => {

@@ -73,18 +73,20 @@ describe('signing a till in', { timeout: 240_000 }, () => {
 
     const cashier = shop.byRole('cashier');
     await typePin(page, cashier.pin);
-    await page.getByRole('button', { name: 'Сменить сотрудника' }).waitFor();
+    await page.getByTestId('shell-place').waitFor();
     // A cashier lands on the sales screen.
     assert.equal(new URL(page.url()).pathname, '/sales');
     assert.ok((await page.getByTestId('shell-place').innerText()).split(' · ').includes(claimed.register));
   });
 
   it('5. locks, and the PIN opens it again', async () => {
-    await page.getByRole('button', { name: 'Сменить сотрудника' }).click();
+    // The sales screen keeps the sidebar folded: open it to reach the employee switch.
+    await page.getByRole('button', { name: 'Открыть меню' }).click();
+    await page.getByTestId('switch-employee').click();
     await page.getByRole('heading', { name: 'Введите PIN-код' }).waitFor();
     assert.match(page.url(), /\/login$/);
     await typePin(page, shop.byRole('cashier').pin);
-    await page.getByRole('button', { name: 'Сменить сотрудника' }).waitFor();
+    await page.getByTestId('shell-place').waitFor();
   });
 
   it('6. a reload returns to the PIN screen of the same register', async () => {

@@ -20,7 +20,9 @@ function sameOriginResources(win: Window): string[] {
 export async function registerOfflineShell(win: Window): Promise<void> {
   const container = win.navigator.serviceWorker;
   if (!container) return;
-  const folder = new URL('./', win.location.href);
+  // The app's own folder, not the current route's: a deep link such as /orders/42/edit must
+  // still find the worker beside index.html.
+  const folder = new URL(import.meta.env.BASE_URL, win.location.origin);
   const registration = await container.register(new URL(`sw.js?v=${SHELL_VERSION}`, folder).href, {
     scope: folder.pathname,
     updateViaCache: 'none',
