@@ -77,17 +77,7 @@ std::expected<Session, ApiError> resolve_command_session(Db& db, std::string_vie
             " AND EXISTS (SELECT 1 FROM pos_commands c WHERE c.session_id = s.id"
             " AND c.command = 'logout' AND c.status = 'pending')")
           .bind_all(token_hash(token), iso8601(now))
-          .first([](Row row) {
-            return Session{
-                .id = row.get<std::int64_t>("id"),
-                .organisation_id = row.get<std::int64_t>("organisation_id"),
-                .device_id = row.get<std::int64_t>("device_id"),
-                .account_id = row.get<std::int64_t>("account_id"),
-                .user_id = row.get<std::optional<std::int64_t>>("user_id"),
-                .branch_id = row.get<std::optional<std::int64_t>>("branch_id"),
-                .register_id = row.get<std::optional<std::int64_t>>("register_id"),
-            };
-          });
+          .first([](Row row) { return session_columns(row); });
   if (!signed_out) return live;
   return *signed_out;
 }

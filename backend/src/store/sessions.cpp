@@ -3,6 +3,18 @@
 #include <sodium.h>
 
 namespace verbix::backend::store {
+
+Session session_columns(Row row) {
+  return {
+      .id = row.get<std::int64_t>("id"),
+      .organisation_id = row.get<std::int64_t>("organisation_id"),
+      .device_id = row.get<std::int64_t>("device_id"),
+      .account_id = row.get<std::int64_t>("account_id"),
+      .user_id = row.get<std::optional<std::int64_t>>("user_id"),
+      .branch_id = row.get<std::optional<std::int64_t>>("branch_id"),
+      .register_id = row.get<std::optional<std::int64_t>>("register_id"),
+  };
+}
 namespace {
 
 // Extending on every write would rewrite the row on each sale; once an hour is enough.
@@ -36,16 +48,7 @@ std::expected<Session, ApiError> resolve_session(Db& db, std::string_view token,
           .bind_all(token_hash(token))
           .first([](Row row) {
             return Found{
-                .session =
-                    {
-                        .id = row.get<std::int64_t>("id"),
-                        .organisation_id = row.get<std::int64_t>("organisation_id"),
-                        .device_id = row.get<std::int64_t>("device_id"),
-                        .account_id = row.get<std::int64_t>("account_id"),
-                        .user_id = row.get<std::optional<std::int64_t>>("user_id"),
-                        .branch_id = row.get<std::optional<std::int64_t>>("branch_id"),
-                        .register_id = row.get<std::optional<std::int64_t>>("register_id"),
-                    },
+                .session = session_columns(row),
                 .expires_at = row.get<std::string>("expires_at"),
                 .live = row.get<bool>("live"),
                 .account_active = row.get<bool>("account_active"),
@@ -93,16 +96,7 @@ SessionState load_session(Db& db, std::int64_t session_id) {
       .bind_all(session_id)
       .first([](Row row) {
         return SessionState{
-            .session =
-                {
-                    .id = row.get<std::int64_t>("id"),
-                    .organisation_id = row.get<std::int64_t>("organisation_id"),
-                    .device_id = row.get<std::int64_t>("device_id"),
-                    .account_id = row.get<std::int64_t>("account_id"),
-                    .user_id = row.get<std::optional<std::int64_t>>("user_id"),
-                    .branch_id = row.get<std::optional<std::int64_t>>("branch_id"),
-                    .register_id = row.get<std::optional<std::int64_t>>("register_id"),
-                },
+            .session = session_columns(row),
             .created_at = row.get<std::string>("created_at"),
             .expires_at = row.get<std::string>("expires_at"),
         };

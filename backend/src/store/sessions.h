@@ -52,6 +52,9 @@ void set_session_user(Db& db, std::int64_t session_id, std::optional<std::int64_
 void set_session_register(Db& db, std::int64_t session_id, std::int64_t branch_id,
                           std::int64_t register_id);
 
+// The session fields of a row that selects them under their column names.
+Session session_columns(Row row);
+
 struct RegisterHolder {
   std::int64_t session_id = 0;
   std::int64_t device_id = 0;
