@@ -15,7 +15,11 @@ async function withShop(options, run) {
   const folder = tempFolder();
   const db = join(folder.path, 'shop.sqlite');
   const sockets = [];
+  const cleanups = [];
   const context = {
+    after(cleanup) {
+      cleanups.push(cleanup);
+    },
     backend: await startBackend(db),
     shop: null,
     open(url, till, overrides) {
@@ -37,6 +41,7 @@ async function withShop(options, run) {
     await run(context);
   } finally {
     for (const socket of sockets) socket.disconnect();
+    for (const cleanup of cleanups) await cleanup();
     await context.backend.stop();
     folder.remove();
   }
@@ -135,6 +140,7 @@ test('a till that lost the backend catches up exactly what it missed, in order, 
     const { shop, open, force } = context;
     const till = shop.tills[0];
     const gate = await startGate(context.backend.port);
+    context.after(() => gate.close());
     const socket = open(gate.url, till);
     const url = () => context.backend.url;
 
@@ -168,6 +174,8 @@ test('a till that lost the backend catches up exactly what it missed, in order, 
     );
 
     await nextEvent(socket, 'connect');
+    // The catch-up of the first connect finds nothing; let it finish before anything happens.
+    await chain;
     for (let i = 0; i < 3; i++) await force(shop.owner.token, 'office');
     await until(() => cursor === 3, 10_000, 'the first three events');
 
@@ -185,7 +193,6 @@ test('a till that lost the backend catches up exactly what it missed, in order, 
     await chain;
     assert.deepEqual(applied, range(1, 9));
     assert.deepEqual(pulled, range(4, 8), 'the missed events came by pull, the rest were pushed');
-    await gate.close();
   }));
 
 test('a remote logout signs the till out first, then it learns why with its ended session', () =>
