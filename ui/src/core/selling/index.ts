@@ -8,3 +8,4 @@ export { browserIds, cartStoreOf, createCartStore, type CartStore, type CartStor
 export { useCart, useCartStore } from './useCart';
 export type { CheckoutSlot, CheckoutSlotProps } from './checkoutSlot';
 export { messageOr } from './messageOr';
+export { writeSale, type SaleWriteResult } from './saleWrite';

@@ -1,4 +1,4 @@
-import { compareReplay, SALE_KEY_REUSED_CODE, storedSaleOfConflict, type ReplayDifference } from '../../domain/checkout/replayComparison';
+import { compareReplay, EARLIER_SALE_STANDS, SALE_KEY_REUSED_CODE, storedSaleOfConflict, type ReplayDifference } from '../../domain/checkout/replayComparison';
 import { readSaleAnswer, type Sale, type SaleAnswer } from '../../domain/checkout/saleRecord';
 import type { SaleRequest } from '../../domain/checkout/saleRequest';
 import { ApiHttpError } from '../api/errors';
@@ -10,10 +10,9 @@ export type SaleOutcome =
   // The key was used before for a different sale: that one stands and this cart was not paid.
   | { kind: 'earlier-sale-stands'; sale: Sale | null; differences: ReplayDifference[] };
 
-// The one way a sale leaves the till: POST /sales with the cart's clientSaleId, so any repeat is
-// recognised by the backend. The data service's offline queue will take this call over (queue
-// when the backend cannot be reached, flush later with the same key); callers already treat a
-// thrown network-type error as "status unknown" and keep the cart and its key.
+// The one way a sale leaves the till, at the checkout and from the offline queue alike: POST
+// /sales with the cart's clientSaleId, so any repeat is recognised by the backend. A thrown
+// network-type error means "status unknown": the caller keeps the sale and its key.
 export async function submitSale(request: RequestFn, body: SaleRequest): Promise<SaleOutcome> {
   let json: unknown;
   try {
@@ -35,4 +34,15 @@ export async function submitSale(request: RequestFn, body: SaleRequest): Promise
     }
   }
   return { kind: 'sold', answer: read.answer };
+}
+
+// The same call for a sale the queue sends later. There is no cashier to warn, so an earlier
+// different sale under this key is a refusal: the flush keeps the operation among the failed ones
+// for the cashier to see, rather than counting it as sent.
+export async function submitQueuedSale(request: RequestFn, body: SaleRequest): Promise<Sale> {
+  const outcome = await submitSale(request, body);
+  if (outcome.kind === 'earlier-sale-stands') {
+    throw new ApiHttpError(409, EARLIER_SALE_STANDS.text, { code: SALE_KEY_REUSED_CODE, body: { sale: outcome.sale } });
+  }
+  return outcome.answer.sale;
 }

@@ -1,21 +1,31 @@
+import type { SaleRequest } from '../../domain/checkout/saleRequest';
 import { jsonBody, type JsonObject, type RequestFn } from '../api/request';
+import { submitQueuedSale } from '../selling/submitSale';
 
 // How each queued action reaches the backend: the request its arguments make, and where the
 // answer carries the record it created or changed.
 
-interface ActionRoute {
+interface PlainRoute {
   method: 'POST' | 'PUT' | 'DELETE';
   path(args: unknown[]): string;
   body(args: unknown[]): unknown;
   answer: string;
 }
 
+// An action whose answer needs reading by the same code the screen uses when it sends it online.
+interface OwnRoute {
+  send(request: RequestFn, args: unknown[]): Promise<unknown>;
+}
+
+type ActionRoute = PlainRoute | OwnRoute;
+
 const id = (value: unknown) => encodeURIComponent(typeof value === 'string' || typeof value === 'number' ? String(value) : '');
 const first = (args: unknown[]) => args[0];
 const second = (args: unknown[]) => args[1] ?? {};
 
 const ROUTES: Record<string, ActionRoute> = {
-  createSale: { method: 'POST', path: () => '/sales', body: first, answer: 'sale' },
+  // A replay is a success only when it is this very sale; a different one is refused.
+  createSale: { send: (request, args) => submitQueuedSale(request, args[0] as SaleRequest) },
   createReturn: { method: 'POST', path: (args) => `/sales/${id(args[0])}/returns`, body: second, answer: 'return' },
   createHeldReceipt: { method: 'POST', path: () => '/held-receipts', body: first, answer: 'heldReceipt' },
   restoreHeldReceipt: { method: 'POST', path: (args) => `/held-receipts/${id(args[0])}/restore`, body: second, answer: 'heldReceipt' },
@@ -52,6 +62,7 @@ export function createActionSender(request: RequestFn) {
   return async (action: string, args: unknown[]): Promise<unknown> => {
     const route = ROUTES[action];
     if (!route) throw new Error('Unsupported offline action: ' + action);
+    if ('send' in route) return route.send(request, args);
     const answer: JsonObject = await request(route.path(args), jsonBody(route.body(args), route.method));
     return answer[route.answer] ?? answer;
   };

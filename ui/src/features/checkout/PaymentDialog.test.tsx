@@ -19,7 +19,7 @@ function saleAnswer(call: FakeCall, replayed: boolean, overrides: Record<string,
 }
 
 // A till of branch 2, register 3 with an open shift, its cart holding one rose of 47 000.
-function setUp(sales: FakeAnswer) {
+function setUp(sales: FakeAnswer, systemBehavior: Record<string, unknown> = {}) {
   const backend = fakeBackend({
     'GET /payment-methods': {
       body: {
@@ -38,7 +38,7 @@ function setUp(sales: FakeAnswer) {
   // Queries are matched by path alone.
   const fetch: typeof globalThis.fetch = (input, init) => backend.fetch((input as string).split('?')[0] ?? '', init);
   const core = testCore({ fetch });
-  const login = workingLoginFrom(normalizeSession(demoSession({ user: OWNER })));
+  const login = workingLoginFrom(normalizeSession(demoSession({ user: OWNER, systemBehavior })));
   if (!login) throw new Error('demo session did not map');
   core.auth.getState().setSession(login);
   const cart = cartStoreOf(core);
@@ -79,22 +79,42 @@ describe('the payment window', { timeout: 20_000 }, () => {
   });
 
   it('after a lost answer keeps the cart and pays again under the same key; the replay is accepted', async () => {
-    let attempt = 0;
+    // The data service tries a call more than once; the answer stays lost for all of them.
+    let lost = true;
     const { core, cart, posted } = setUp((call) => {
-      attempt += 1;
-      if (attempt === 1) throw new TypeError('Failed to fetch');
+      if (lost) throw new TypeError('Failed to fetch');
       return saleAnswer(call, true);
     });
     const key = cart.getState().clientSaleId;
     const { user } = renderScreen(<PaymentDialog split={false} onClose={() => {}} />, { core });
 
     await user.click(await screen.findByRole('button', { name: 'Провести' }));
-    expect(await screen.findByText('Статус оплаты не подтверждён')).toBeInTheDocument();
+    expect(await screen.findByText('Статус оплаты не подтверждён', {}, { timeout: 5000 })).toBeInTheDocument();
     expect(cart.getState().items).toHaveLength(1);
+    const tries = posted().length;
 
+    lost = false;
     await user.click(screen.getByRole('button', { name: 'Провести' }));
     await waitFor(() => expect(cart.getState().items).toEqual([]));
-    expect(posted().map((body) => body.clientSaleId)).toEqual([key, key]);
+    expect(posted().length).toBe(tries + 1);
+    expect(new Set(posted().map((body) => body.clientSaleId))).toEqual(new Set([key]));
+  });
+
+  it('with offline mode on, a sale the backend cannot take is kept on the till and queued', async () => {
+    const { core, cart, posted } = setUp(() => {
+      throw new TypeError('Failed to fetch');
+    }, { pwaOfflineModeEnabled: true });
+    const key = cart.getState().clientSaleId;
+    const { user } = renderScreen(<PaymentDialog split={false} onClose={() => {}} />, { core });
+
+    await user.click(await screen.findByRole('button', { name: 'Провести' }));
+    expect(await screen.findByText('Чек сохранён офлайн', {}, { timeout: 5000 })).toBeInTheDocument();
+    expect(screen.getByText(/отправится автоматически после восстановления связи\. Печать пропущена\./)).toBeInTheDocument();
+    expect(cart.getState().items).toEqual([]);
+    expect(core.syncStatus.getState().pendingCount).toBe(1);
+    const [queued] = (await core.offline.current()).queue;
+    expect(queued).toMatchObject({ action: 'createSale', args: [{ clientSaleId: key, total: 47_000 }, expect.stringMatching(/^local-sale-/)] });
+    expect(posted().every((body) => body.clientSaleId === key)).toBe(true);
   });
 
   it('a replay of a different earlier sale keeps the lines and warns that the earlier sale stands', async () => {

@@ -12,12 +12,20 @@ import { receiptCurrencyTotals, saleCurrency } from '../../domain/pricing/curren
 import type { Shift } from '../../domain/shift/shiftRecord';
 import { isNetworkTypeFailure } from '../../core/api';
 import { useClientCore } from '../../core';
-import { browserIds, messageOr, sellingKeys, submitSale, useCartStore, useSellingRefresh, type Till } from '../../core/selling';
+import { browserIds, messageOr, sellingKeys, useCartStore, useSellingRefresh, writeSale, type Till } from '../../core/selling';
 import { useToast } from '../../ui';
 
 export const STATUS_UNKNOWN = {
   title: 'Статус оплаты не подтверждён',
   text: 'Проверьте журнал чеков или повторите оплату этой корзины. Повтор не создаст второй чек.',
+};
+
+// A sale the till recorded while the backend was away; the queue sends it later under its key.
+// A browser till skips the print; the desktop prints on its own printer.
+export const SAVED_OFFLINE = {
+  title: 'Чек сохранён офлайн',
+  browserText: 'Чек надёжно сохранён на устройстве и отправится автоматически после восстановления связи. Печать пропущена.',
+  desktopText: 'Чек сохранен без печати.',
 };
 
 export type SubmitResult = 'sold' | 'kept';
@@ -81,7 +89,7 @@ export function useSaleSubmit(till: Till, config: CurrencyConfig, shift: Shift |
       telegramRequestId: null,
     });
     try {
-      const outcome = await submitSale(core.request, body);
+      const outcome = await writeSale(core.data, core.request, body, { desktop: core.host !== null });
       if (outcome.kind === 'earlier-sale-stands') {
         // The lines stay for the cashier to check against the journal; a fresh key lets this
         // receipt be paid on purpose later instead of meeting the old sale again.
@@ -90,10 +98,16 @@ export function useSaleSubmit(till: Till, config: CurrencyConfig, shift: Shift |
         refresh.afterSale(till);
         return 'kept';
       }
-      if (!outcome.answer.replayed) {
+      if (outcome.kind === 'queued' || !outcome.answer.replayed) {
         queryClient.setQueryData<Product[]>(sellingKeys.products(till), (products) => soldFromCatalog(products, cart.items));
       }
       store.getState().apply((state) => clearCart(state, browserIds));
+      if (outcome.kind === 'queued') {
+        const text = core.host ? SAVED_OFFLINE.desktopText : SAVED_OFFLINE.browserText;
+        toast.success(text, { title: SAVED_OFFLINE.title, durationMs: 8_000 });
+        refresh.afterSale(till);
+        return 'sold';
+      }
       toast.success('Чек сохранен без печати.', { title: 'Продажа проведена' });
       refresh.afterSale(till);
       return 'sold';

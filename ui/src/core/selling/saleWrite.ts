@@ -1,0 +1,35 @@
+import { mapSale, type Sale } from '../../domain/checkout/saleRecord';
+import type { SaleRequest } from '../../domain/checkout/saleRequest';
+import type { RequestFn } from '../api/request';
+import type { DataService, WriteSpec } from '../data/dataService';
+import { recordPendingSale } from './pendingSale';
+import { submitSale, type SaleOutcome } from './submitSale';
+
+export const CREATE_SALE = 'createSale';
+
+export type SaleWriteResult = SaleOutcome | { kind: 'queued'; sale: Sale };
+
+// What is queued: the same body under the same clientSaleId, so a sale the backend recorded before
+// its answer was lost comes back as a replay, and the local id, which the flush maps to the
+// server's id once the sale arrives. A queued sale prints nothing: the print request stays out.
+export function queuedSaleArgs(body: SaleRequest, localId: string): unknown[] {
+  const { printRequest: _print, ...rest } = body;
+  return [rest, localId];
+}
+
+// The sale as the data service writes it: sent at once when it can, else recorded in the
+// offline copy and queued. A desktop till must reach the backend when it asks for a server print
+// job; a browser till (with offline mode on) queues the sale and skips the print.
+export function saleWrite(request: RequestFn, body: SaleRequest, options: { desktop: boolean; now?: () => Date }): WriteSpec<SaleWriteResult> {
+  const now = options.now ?? (() => new Date());
+  return {
+    remote: () => submitSale(request, body),
+    local: (cache, _args, makeId) => ({ kind: 'queued', sale: mapSale(recordPendingSale(cache, body, makeId('sale'), now().toISOString())) }),
+    queueArgs: (result) => queuedSaleArgs(body, result.kind === 'queued' ? result.sale.id : ''),
+    requireRemote: options.desktop && body.printRequest?.enabled === true,
+  };
+}
+
+export function writeSale(data: Pick<DataService, 'write'>, request: RequestFn, body: SaleRequest, options: { desktop: boolean }): Promise<SaleWriteResult> {
+  return data.write(CREATE_SALE, [body], saleWrite(request, body, options));
+}
