@@ -103,9 +103,10 @@ export function useSaleSubmit(till: Till, config: CurrencyConfig, shift: Shift |
       }
       store.getState().apply((state) => clearCart(state, browserIds));
       if (outcome.kind === 'queued') {
+        // Nothing to refetch while the backend is away: the lists keep this till's own figures
+        // until the sale arrives and the backend's events bring fresh ones.
         const text = core.host ? SAVED_OFFLINE.desktopText : SAVED_OFFLINE.browserText;
         toast.success(text, { title: SAVED_OFFLINE.title, durationMs: 8_000 });
-        refresh.afterSale(till);
         return 'sold';
       }
       toast.success('Чек сохранен без печати.', { title: 'Продажа проведена' });
