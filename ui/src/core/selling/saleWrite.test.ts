@@ -121,7 +121,8 @@ describe('where a sale goes', () => {
     const record = await store.current();
     expect(record.queue.length).toBe(expected === 'queued' ? 1 : 0);
     expect(status.getState().pendingCount).toBe(expected === 'queued' ? 1 : 0);
-    expect((record.cache.sales as unknown[]).length).toBe(expected === 'queued' ? 1 : 0);
+    // The journal in the copy holds the pending sale, or the one the backend took.
+    expect((record.cache.sales as unknown[]).length).toBe(expected === 'refused' ? 0 : 1);
   });
 
   it('queues the same body under the same key, without the print, beside its local id', async () => {

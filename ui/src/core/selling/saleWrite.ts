@@ -26,6 +26,13 @@ export function saleWrite(request: RequestFn, body: SaleRequest, options: { desk
     remote: () => submitSale(request, body),
     local: (cache, _args, makeId) => ({ kind: 'queued', sale: mapSale(recordPendingSale(cache, body, makeId('sale'), now().toISOString())) }),
     queueArgs: (result) => queuedSaleArgs(body, result.kind === 'queued' ? result.sale.id : ''),
+    // A sale the backend took goes first in the copy's journal, so it is there if the backend goes away.
+    post: (cache, result) => {
+      if (result.kind !== 'sold') return;
+      const sale = result.answer.sale;
+      const known = Array.isArray(cache.sales) ? (cache.sales as { id?: unknown }[]) : [];
+      cache.sales = [sale, ...known.filter((entry) => String(entry.id) !== sale.id)];
+    },
     requireRemote: options.desktop && body.printRequest?.enabled === true,
   };
 }
