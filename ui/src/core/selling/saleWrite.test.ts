@@ -1,5 +1,4 @@
 import { describe, expect, it, vi } from 'vitest';
-import { EARLIER_SALE_STANDS } from '../../domain/checkout/replayComparison';
 import { buildSaleRequest, type SaleRequest } from '../../domain/checkout/saleRequest';
 import { DEFAULT_CURRENCY_CONFIG } from '../../domain/money/currency';
 import { ApiConnectionError, ApiHttpError } from '../api/errors';
@@ -10,8 +9,10 @@ import { createOfflineStore } from '../offline/offlineStore';
 import { memoryStorage, safeStorage } from '../storage/keyValue';
 import { createFlusher } from '../sync/flush';
 import { createActionSender } from '../sync/queueActions';
+import { isRetryableError } from '../sync/queueRules';
 import { createSyncStatusStore } from '../sync/syncStatusStore';
 import { writeSale } from './saleWrite';
+import { QUEUED_SALE_KEY_REUSED } from './submitSale';
 
 const saleBody = (change: { printTargetDeviceId?: string | null; cash?: number } = {}): SaleRequest =>
   buildSaleRequest({
@@ -175,7 +176,7 @@ describe('the flush reads a queued sale\'s answer as the checkout does', () => {
     }
   });
 
-  it('names the earlier sale in the failed operation\'s error', async () => {
+  it('says in the failed operation\'s error that the earlier sale stands', async () => {
     const { store, backend, flusher, sell, later } = setup({ runtime: 'browser', offlineMode: true });
     backend.state.down = true;
     const body = saleBody();
@@ -184,7 +185,9 @@ describe('the flush reads a queued sale\'s answer as the checkout does', () => {
     backend.record({ ...body, total: 120_000 });
     later();
     await flusher.flush();
-    expect((await store.current()).failedQueue[0]?.lastError).toBe(EARLIER_SALE_STANDS.text);
+    expect((await store.current()).failedQueue[0]?.lastError).toBe(QUEUED_SALE_KEY_REUSED);
+    // Sending it again cannot help: only a forced flush, on the cashier's word, tries once more.
+    expect(isRetryableError('createSale', QUEUED_SALE_KEY_REUSED)).toBe(false);
   });
 
   it('keeps the sale queued while the backend is still away, and sends it once it is back', async () => {

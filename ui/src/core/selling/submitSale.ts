@@ -1,4 +1,4 @@
-import { compareReplay, EARLIER_SALE_STANDS, SALE_KEY_REUSED_CODE, storedSaleOfConflict, type ReplayDifference } from '../../domain/checkout/replayComparison';
+import { compareReplay, SALE_KEY_REUSED_CODE, storedSaleOfConflict, type ReplayDifference } from '../../domain/checkout/replayComparison';
 import { readSaleAnswer, type Sale, type SaleAnswer } from '../../domain/checkout/saleRecord';
 import type { SaleRequest } from '../../domain/checkout/saleRequest';
 import { ApiHttpError } from '../api/errors';
@@ -36,13 +36,16 @@ export async function submitSale(request: RequestFn, body: SaleRequest): Promise
   return { kind: 'sold', answer: read.answer };
 }
 
+export const QUEUED_SALE_KEY_REUSED =
+  'Офлайн-чек не отправлен: по этой корзине уже проведена другая продажа (сумма, оплаты или позиции отличаются), и она остаётся в силе. Проверьте журнал чеков.';
+
 // The same call for a sale the queue sends later. There is no cashier to warn, so an earlier
 // different sale under this key is a refusal: the flush keeps the operation among the failed ones
 // for the cashier to see, rather than counting it as sent.
 export async function submitQueuedSale(request: RequestFn, body: SaleRequest): Promise<Sale> {
   const outcome = await submitSale(request, body);
   if (outcome.kind === 'earlier-sale-stands') {
-    throw new ApiHttpError(409, EARLIER_SALE_STANDS.text, { code: SALE_KEY_REUSED_CODE, body: { sale: outcome.sale } });
+    throw new ApiHttpError(409, QUEUED_SALE_KEY_REUSED, { code: SALE_KEY_REUSED_CODE, body: { sale: outcome.sale } });
   }
   return outcome.answer.sale;
 }
