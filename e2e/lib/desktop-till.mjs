@@ -43,7 +43,7 @@ export async function saveDeviceSettings(session, settings) {
                 {timeoutMs: 20000, what: 'the page to start again'});
 }
 
-// Credentials, the first free register of the person's branch, then the PIN.
+// Credentials, the first branch and its first free register, then the PIN.
 export async function signInDesktopTill(session, shop, person) {
   await waitForHeading(session, 'Вход в систему');
   await session.type('input[autocomplete="organization"]', shop.organisation);
@@ -52,6 +52,12 @@ export async function signInDesktopTill(session, shop, person) {
   await waitFor(() => session.script('return !document.querySelector("button[type=submit]").disabled'),
                 {what: 'the sign-in button to enable'});
   await session.click('button[type="submit"]');
+  // Someone of several branches picks the first one first.
+  await waitFor(async () => await headingShown(session, 'Выберите филиал') || await headingShown(session, 'Выберите свободную кассу'),
+                {timeoutMs: 20000, what: 'the branch or register step'});
+  if (await headingShown(session, 'Выберите филиал')) {
+    await pressButton(session, /./, {within: '[aria-label="Филиалы"]'});
+  }
   await waitForHeading(session, 'Выберите свободную кассу');
   await pressButton(session, /./, {within: '[aria-label="Свободные кассы"]'});
   await waitForHeading(session, 'Введите PIN-код');
@@ -94,5 +100,11 @@ export async function ringUp(session, count) {
 export async function payInFull(session) {
   await pressButton(session, /^К оплате/, {within: '[aria-label="Открытый чек"]'});
   await pressButton(session, 'Провести', {within: '[role="dialog"]'});
-  await toastShown(session, 'Продажа проведена');
+  try {
+    await toastShown(session, 'Продажа проведена');
+  } catch (error) {
+    // Whatever stands in the way (an approval, a refusal) is the useful part of the failure.
+    const shown = await session.script(`return [...document.querySelectorAll('.toast, [role=dialog]')].map((n) => n.textContent).join(' | ')`);
+    throw new Error(`${error.message}; on screen: ${shown}`);
+  }
 }
