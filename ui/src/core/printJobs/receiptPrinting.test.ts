@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { defaultReceiptSettings } from '../../domain/receipt';
+import type { PrintOutcome } from '../host/commands/printing';
 import type { PrintHtmlOptions } from '../print/printHtmlDocument';
 import { precheckSale } from './precheckSale';
 import { PRINT_TOO_SLOW } from './printFlows';
@@ -18,7 +19,7 @@ const sale = {
 };
 
 // A till whose parts are recorded: what was printed and how, what was queued, what was approved.
-function till(over: { browser?: boolean; rights?: PrintRights; device?: object; settingsWidth?: number; print?: () => Promise<unknown> } = {}) {
+function till(over: { browser?: boolean; rights?: PrintRights; device?: object; settingsWidth?: 58 | 80; print?: () => Promise<unknown> } = {}) {
   const printed: Array<{ html: string; options: PrintHtmlOptions }> = [];
   const approved: string[] = [];
   const queued: unknown[] = [];
@@ -26,7 +27,7 @@ function till(over: { browser?: boolean; rights?: PrintRights; device?: object; 
     getPrinters: async () => [],
     printReceiptHtml: vi.fn(async (html: string, options: PrintHtmlOptions) => {
       printed.push({ html, options });
-      return (over.print ? await over.print() : { ok: true }) as { ok: boolean; error?: string };
+      return (over.print ? await over.print() : { ok: true, method: 'network', bytes: 10 }) as PrintOutcome;
     }),
   };
   const deps: ReceiptPrintingDeps = {
