@@ -70,9 +70,9 @@ export function ReceiptPanel(props: ReceiptPanelProps) {
           <Button icon={PauseCircle} onPress={onHold} disabled={empty}>
             Отложить
           </Button>
-          <Button icon={Printer} onPress={precheck} title="Напечатать пречек открытого чека">
-            Пречек
-          </Button>
+          <button type="button" className="icon-button" aria-label="Пречек" title="Пречек открытого чека" onClick={() => void precheck()}>
+            <Printer aria-hidden="true" size={20} />
+          </button>
           {browser && (
             <button type="button" className="icon-button" aria-label="Касса для печати" title="Касса для печати" onClick={() => setChoosingTarget(true)}>
               <MonitorSmartphone aria-hidden="true" size={20} />
