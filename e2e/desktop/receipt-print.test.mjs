@@ -6,10 +6,16 @@ import assert from 'node:assert/strict';
 import {mkdir, writeFile} from 'node:fs/promises';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
+import {createRequire} from 'node:module';
+import {startBackend} from '../lib/browser.mjs';
+import {parseDemoShop} from '../lib/demo-shop.mjs';
 import {desktopSession, freshHome, run} from '../lib/desktop.mjs';
+import {openShift, payInFull, ringUp, saveDeviceSettings, signInDesktopTill} from '../lib/desktop-till.mjs';
 import {decodeRaster, loopbackPrinter, printedRows} from '../lib/escpos-printer.mjs';
 import {bundlePageScript} from '../lib/page-bundle.mjs';
 import {dotsToPng} from '../lib/png.mjs';
+import {api} from '../lib/till-page.mjs';
+import {privateCups} from './print/private-cups.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const outDir = path.resolve(here, '..', 'test-results', 'receipts');
@@ -129,4 +135,50 @@ test('receipts drawn in the page reach a network printer as ESC/POS pictures', a
     assert.match(answer.error,
                  new RegExp(`^Не удалось напечатать: сетевой принтер 127\\.0\\.0\\.1:${closed.port}: .+\\. Чек сохранён: .+receipt-\\d+\\.bin$`));
   });
+});
+
+// The whole way a cashier takes it: a sale paid on the real sales screen prints its receipt at
+// once through the system print queue named in the device settings, laid out for the device's
+// 80 mm paper, with the QR picture the shop set in its receipt settings.
+test('a sale paid on the sales screen prints its receipt with the shop QR', {timeout: 300_000}, async (t) => {
+  const backend = await startBackend({listen: '127.0.0.1:5182', extraArgs: ['--seed', 'demo']});
+  t.after(() => backend.stop());
+  const shop = parseDemoShop(backend.lines());
+  const printer = await loopbackPrinter();
+  t.after(() => printer.close());
+  const cups = await privateCups();
+  t.after(() => cups.stop());
+  await cups.addRawQueue('Kassa-Chek', printer.port);
+
+  // The owner sets the branch's receipt (its QR is a picture of the shop's address) and sells,
+  // so no administrator's approval stands between the sale and its receipt.
+  const owner = shop.byRole('owner');
+  const {token} = await api(backend.url, 'POST', '/api/pos/auth/login', '', {
+    orgCode: shop.organisation, login: owner.login, password: owner.password, deviceKey: 'e2e-receipt-settings'});
+  const QRCode = createRequire(path.resolve(here, '..', '..', 'ui', 'package.json'))('qrcode');
+  await api(backend.url, 'PUT', '/api/receipt-settings', token, {
+    branchId: owner.branches[0], showCustomQr: true, qrUrl: await QRCode.toDataURL(shopQr, {margin: 2, scale: 4}),
+    qrLayout: {widthMm: 30}});
+
+  const home = await freshHome();
+  home.env.CUPS_SERVER = cups.socket;
+  const d = await desktopSession([], {home});
+  t.after(() => d.dispose());
+  const {session} = d;
+  await saveDeviceSettings(session, {receiptPrinterName: 'Kassa-Chek', receiptPrinterWidthMm: 80, receiptPrinterWidthExplicit: true});
+  await signInDesktopTill(session, shop, owner);
+  await openShift(session);
+  await ringUp(session, 3);
+  await payInFull(session);
+
+  const picture = decodeRaster(await printer.nextJob(30000));
+  assert.equal(picture.width, 576);
+  const rows = printedRows(picture);
+  assert.ok(rows > 400, `${rows} printed rows of ${picture.height}`);
+  await mkdir(outDir, {recursive: true});
+  const file = path.join(outDir, 'sale-80mm.png');
+  await writeFile(file, dotsToPng(picture));
+  assert.equal(await zbar(file), shopQr);
+  // One sale, one receipt.
+  await assert.rejects(printer.nextJob(1500), /no print job arrived/);
 });

@@ -46,6 +46,11 @@ export async function privateCups() {
       const r = await run('lpadmin', ['-p', name, '-E', '-v', `socket://127.0.0.1:${port}`, '-m', 'raw'], {env});
       if (r.code !== 0) throw new Error(`lpadmin could not add ${name}: ${r.stderr}`);
     },
+    // Takes a queue out of the system, as when a printer is removed.
+    async removeQueue(name) {
+      const r = await run('lpadmin', ['-x', name], {env});
+      if (r.code !== 0) throw new Error(`lpadmin could not remove ${name}: ${r.stderr}`);
+    },
     async stop() {
       await daemon.stop();
       await rm(dir, {recursive: true, force: true});

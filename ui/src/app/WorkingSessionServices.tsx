@@ -2,6 +2,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useEffect } from 'react';
 import { useNavigate } from 'react-router';
 import { useAuth, useClientCore } from '../core';
+import { startTillPrintAgent } from '../core/printJobs/tillPrinting';
 import { startWorkingSession } from '../core/session/workingSession';
 import { hasAnyRoute, hasWorkRoute } from '../core/shell/routeRules';
 import { useToast } from '../ui';
@@ -41,6 +42,13 @@ export function WorkingSessionServices() {
       stopWarmup();
     };
   }, [core, queryClient, toast, navigate, working, userId, storeId, registerId]);
+
+  // On the desktop, the print agent prints what the shop's other tills send here. Its own effect,
+  // so that nothing but a new employee, branch or register restarts it.
+  useEffect(() => {
+    if (!working || !storeId || !registerId || !core.host) return undefined;
+    return startTillPrintAgent(core, queryClient, { lowPerformance: document.documentElement.dataset.posPerformance === 'low' });
+  }, [core, queryClient, working, userId, storeId, registerId]);
 
   return null;
 }

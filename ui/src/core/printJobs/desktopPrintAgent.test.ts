@@ -12,7 +12,7 @@ import { runDesktopPrintAgent } from './desktopPrintAgent';
 
 // A client core with only what the agent reads: who is signed in, the device settings, the
 // backend calls and the host.
-function core(host: boolean) {
+function core(host: boolean, claim: () => Promise<unknown> = async () => ({ job: null })) {
   const paths: string[] = [];
   const auth = createAuthStore(safeStorage(null));
   const fake = {
@@ -21,7 +21,7 @@ function core(host: boolean) {
     settings: createSettingsStore({ productionBase: 'https://api.example/api', retiredHosts: [], storage: null }),
     request: async (path: string) => {
       paths.push(path);
-      return path === '/pos/print-agent/claim' ? { job: null } : { settings: {} };
+      return path === '/pos/print-agent/claim' ? claim() : { settings: {} };
     },
   } as unknown as ClientCore;
   const signIn = (registerId: string) =>
@@ -68,5 +68,41 @@ describe('desktop print agent', () => {
     browser.signIn('2');
     await vi.advanceTimersByTimeAsync(60_000);
     expect(browser.agentCalls()).toEqual([]);
+  });
+
+  // Two agents of one device would claim jobs beside each other, each printing with its own idea
+  // of the printer.
+  it('a second start on the same till replaces the first', async () => {
+    const till = core(true);
+    runDesktopPrintAgent(till.fake, options());
+    const stop = runDesktopPrintAgent(till.fake, options());
+    till.signIn('2');
+    await vi.advanceTimersByTimeAsync(5_250);
+    expect(till.agentCalls()).toEqual(['/pos/print-agent/heartbeat', '/pos/print-agent/claim', '/pos/print-agent/claim']);
+    stop();
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it('an agent started while the stopped one still drains waits for that drain to end', async () => {
+    let answer: (value: unknown) => void = () => undefined;
+    const claims: Array<Promise<unknown>> = [];
+    const till = core(true, () => {
+      const pending = new Promise((resolve) => (answer = resolve));
+      claims.push(pending);
+      return claims.length === 1 ? pending : Promise.resolve({ job: null });
+    });
+    const stop = runDesktopPrintAgent(till.fake, options());
+    till.signIn('2');
+    await vi.advanceTimersByTimeAsync(250);
+    expect(till.agentCalls()).toEqual(['/pos/print-agent/heartbeat', '/pos/print-agent/claim']);
+
+    till.signIn('3');
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(till.agentCalls()).toEqual([]);
+
+    answer({ job: null });
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(till.agentCalls()).toEqual(['/pos/print-agent/claim']);
+    stop();
   });
 });

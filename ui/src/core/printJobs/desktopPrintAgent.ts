@@ -4,6 +4,7 @@ import { asList } from '../../domain/shared/json';
 import type { ReceiptCurrencyConfig, ReceiptCustomer } from '../../domain/receipt';
 import { createPrintJobsApi } from './printJobsApi';
 import { fetchReceiptSettingsFrom, loadReceiptSettings, type ReceiptSettingsCache, type ReceiptSettingsFetch } from './receiptSettings';
+import type { AgentLane } from './printAgent';
 import { startPrintAgent } from './startPrintAgent';
 
 export interface DesktopPrintAgentOptions {
@@ -12,6 +13,8 @@ export interface DesktopPrintAgentOptions {
   fetchSettings?: ReceiptSettingsFetch;
   // A customer from the till's cached list; null sends the agent to the backend's list.
   cachedCustomer?: (customerId: string) => ReceiptCustomer | null;
+  // Replaces both of the above: the till's own offline-aware customer list.
+  findCustomer?: (customerId: string) => Promise<ReceiptCustomer | null>;
   currencyConfig?: () => ReceiptCurrencyConfig | null;
   lowPerformance?: boolean;
   window?: Window;
@@ -24,14 +27,30 @@ async function customerFromBackend(core: Pick<ClientCore, 'request'>, customerId
   return clients.find((client) => client.id === customerId) ?? null;
 }
 
-// The desktop till's print agent for as long as the page lives: it runs while a user, a branch
-// and a register are signed in, and starts again with the new ones whenever any of them changes.
-// Outside the desktop host it does nothing. Call once after the client core is made.
+// One agent per till: the backend addresses jobs to the device, so a second agent of the same
+// device would claim jobs beside the first and print them with its own idea of the printer.
+const runningAgents = new WeakMap<ClientCore, () => void>();
+const lanes = new WeakMap<ClientCore, AgentLane>();
+
+function laneOf(core: ClientCore): AgentLane {
+  let lane = lanes.get(core);
+  if (!lane) {
+    lane = { busy: false };
+    lanes.set(core, lane);
+  }
+  return lane;
+}
+
+// The desktop till's print agent: it runs while a user, a branch and a register are signed in,
+// and starts again with the new ones whenever any of them changes. Starting it again replaces
+// the one already running for this core. Outside the desktop host it does nothing.
 export function runDesktopPrintAgent(core: ClientCore, options: DesktopPrintAgentOptions): () => void {
   const host = core.host;
   if (!host) {
     return () => undefined;
   }
+  runningAgents.get(core)?.();
+  const lane = laneOf(core);
   const api = createPrintJobsApi(core.request);
   const fetchSettings = options.fetchSettings ?? fetchReceiptSettingsFrom(core.request);
   let running: { key: string; stop: () => void } | null = null;
@@ -54,21 +73,26 @@ export function runDesktopPrintAgent(core: ClientCore, options: DesktopPrintAgen
         login: { user, store, register },
         deviceSettings: core.settings,
         receiptSettings: (branchId) => loadReceiptSettings({ id: branchId }, options.queryCache, fetchSettings),
-        findCustomer: async (customerId) => options.cachedCustomer?.(customerId) ?? customerFromBackend(core, customerId),
+        findCustomer:
+          options.findCustomer ?? (async (customerId) => options.cachedCustomer?.(customerId) ?? customerFromBackend(core, customerId)),
         printer: host,
         ...(options.currencyConfig ? { currencyConfig: options.currencyConfig } : {}),
         window: options.window ?? window,
         document: options.document ?? document,
         lowPerformance: options.lowPerformance === true,
+        lane,
       }),
     };
   };
 
   follow();
   const unsubscribe = core.auth.subscribe(follow);
-  return () => {
+  const stopAll = () => {
     unsubscribe();
     running?.stop();
     running = null;
+    if (runningAgents.get(core) === stopAll) runningAgents.delete(core);
   };
+  runningAgents.set(core, stopAll);
+  return stopAll;
 }

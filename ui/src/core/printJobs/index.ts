@@ -6,3 +6,8 @@ export * from './printAgent';
 export * from './startPrintAgent';
 export * from './printFlows';
 export * from './desktopPrintAgent';
+export * from './receiptPrinting';
+export * from './precheckSale';
+export * from './tillPrinting';
+export * from './useReceiptPrinting';
+export * from './usePrintTargets';

@@ -44,6 +44,13 @@ export interface PrintAgentDeps {
   findCustomer: (customerId: string) => Promise<ReceiptCustomer | null>;
   printer: AgentPrinter;
   currencyConfig?: () => ReceiptCurrencyConfig | null;
+  // Shared by every agent of one till, so an agent started while a stopped one still finishes
+  // its drain waits its turn instead of claiming beside it.
+  lane?: AgentLane;
+}
+
+export interface AgentLane {
+  busy: boolean;
 }
 
 export interface PrintAgent {
@@ -56,7 +63,7 @@ export interface PrintAgent {
 
 export function createPrintAgent(deps: PrintAgentDeps): PrintAgent {
   const { transport, login } = deps;
-  let running = false;
+  const lane = deps.lane ?? { busy: false };
   let stopped = false;
 
   const paperWidth = (settings: ReceiptSettings, profileWidth: number | null) =>
@@ -131,10 +138,10 @@ export function createPrintAgent(deps: PrintAgentDeps): PrintAgent {
   return {
     heartbeat,
     async drain(withHeartbeat = false) {
-      if (running || stopped) {
+      if (lane.busy || stopped) {
         return;
       }
-      running = true;
+      lane.busy = true;
       try {
         if (withHeartbeat) {
           await heartbeat();
@@ -153,7 +160,7 @@ export function createPrintAgent(deps: PrintAgentDeps): PrintAgent {
       } catch {
         // A failed claim or heartbeat: the next trigger tries again.
       } finally {
-        running = false;
+        lane.busy = false;
       }
     },
     stop() {

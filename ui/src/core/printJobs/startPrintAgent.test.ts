@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { defaultSettings } from '../settings/deviceSettings';
+import { createSettingsStore } from '../settings/settingsStore';
 import { normalizeReceiptSettings } from '../../domain/receipt';
 import type { PrintAgentTransport } from './printJobsApi';
 import { startPrintAgent, PRINT_JOB_AVAILABLE_EVENT } from './startPrintAgent';
@@ -17,7 +18,7 @@ function agentRun(lowPerformance = false) {
   const win = new EventTarget();
   const doc = new EventTarget();
   const listeners = new Set<() => void>();
-  const device = defaultSettings('https://api.example/api');
+  let device = defaultSettings('https://api.example/api');
   const stop = startPrintAgent({
     transport,
     login: { user: null, store: { id: '1' }, register: { id: '2' } },
@@ -32,7 +33,10 @@ function agentRun(lowPerformance = false) {
     document: doc,
     lowPerformance,
   });
-  const settingsChanged = () => listeners.forEach((listener) => listener());
+  const settingsChanged = (patch: Partial<typeof device>) => {
+    device = { ...device, ...patch };
+    listeners.forEach((listener) => listener());
+  };
   const take = () => calls.splice(0).join(',');
   return { stop, win, doc, settingsChanged, take, listeners };
 }
@@ -76,9 +80,12 @@ describe('print agent schedule', () => {
       await vi.advanceTimersByTimeAsync(0);
       expect(run.take(), event).toBe('claim');
     }
-    run.settingsChanged();
+    run.settingsChanged({ receiptPrinterName: 'Kassa-80' });
     await vi.advanceTimersByTimeAsync(0);
     expect(run.take()).toBe('heartbeat,claim');
+    run.settingsChanged({ apiStatus: 'offline' });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(run.take()).toBe('');
     run.stop();
   });
 
@@ -92,5 +99,29 @@ describe('print agent schedule', () => {
     expect(run.take()).toBe('');
     expect(run.listeners.size).toBe(0);
     expect(vi.getTimerCount()).toBe(0);
+  });
+
+  // The settings store also holds the backend's reachability, and a successful read reports it
+  // again: the heartbeat's own settings load must not set off the next heartbeat.
+  it('a heartbeat whose settings load reports the backend reachable beats once', async () => {
+    const store = createSettingsStore({ productionBase: 'https://api.example/api', retiredHosts: [], storage: null });
+    let beats = 0;
+    const stop = startPrintAgent({
+      transport: { heartbeat: async () => void (beats += 1), claim: async () => null, started: vi.fn(), complete: vi.fn(), fail: vi.fn() },
+      login: { user: null, store: { id: '1' }, register: { id: '2' } },
+      deviceSettings: store,
+      // As the real loader does: the cached copy at once, the backend's answer a moment later.
+      receiptSettings: async () => {
+        setTimeout(() => store.getState().setApiStatus('online'), 20);
+        return normalizeReceiptSettings({});
+      },
+      findCustomer: async () => null,
+      printer: { getPrinters: async () => [], printReceiptHtml: vi.fn() },
+      window: new EventTarget(),
+      document: new EventTarget(),
+    });
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(beats).toBe(1);
+    stop();
   });
 });

@@ -26,6 +26,18 @@ export interface PrintAgentRun extends Omit<PrintAgentDeps, 'device'> {
   timers?: AgentTimers;
 }
 
+const PRINTING_SETTINGS: readonly (keyof AgentDeviceSettings)[] = [
+  'receiptPrinterName',
+  'receiptPrinterWidthMm',
+  'receiptPrinterWidthExplicit',
+  'receiptPrinterCopies',
+  'receiptSilentPrint',
+  'receiptPrintBackground',
+  'receiptFontFamily',
+];
+
+const printingSettingsKey = (settings: AgentDeviceSettings) => JSON.stringify(PRINTING_SETTINGS.map((key) => settings[key]));
+
 const browserTimers: AgentTimers = {
   setTimeout: (callback, ms) => setTimeout(callback, ms),
   setInterval: (callback, ms) => setInterval(callback, ms),
@@ -54,7 +66,16 @@ export function startPrintAgent(run: PrintAgentRun): () => void {
   run.window.addEventListener(PRINT_JOB_AVAILABLE_EVENT, drain);
   run.window.addEventListener('online', drain);
   run.document.addEventListener('visibilitychange', drain);
-  const unsubscribe = run.deviceSettings.subscribe(drainWithHeartbeat);
+  // Only what the agent prints with: the store also carries the backend's reachability, which
+  // every successful read (the heartbeat's own settings load among them) reports again, and a
+  // heartbeat on each of those would never stop.
+  let printing = printingSettingsKey(run.deviceSettings.getState());
+  const unsubscribe = run.deviceSettings.subscribe(() => {
+    const next = printingSettingsKey(run.deviceSettings.getState());
+    if (next === printing) return;
+    printing = next;
+    drainWithHeartbeat();
+  });
 
   return () => {
     agent.stop();

@@ -149,4 +149,25 @@ describe('the payment window', { timeout: 20_000 }, () => {
       ],
     });
   });
+
+  it.each([
+    ['the backend queued the job', { printJob: { id: 'job-1', status: 'QUEUED' } }, 'Чек закреплён за выбранной кассой и поставлен в очередь печати.', 0],
+    [
+      'the backend did not confirm the job',
+      { printJobError: { code: 'PRINT_TARGET_OFFLINE', message: 'Касса не в сети' } },
+      // The till reads it as a 503: whether the sale stands is for the journal to tell.
+      'Статус оплаты не подтверждён',
+      1,
+    ],
+  ])('a browser till with a chosen desktop till sends the print request with the sale: %s', async (_name, answer, text, linesLeft) => {
+    const { core, cart, posted } = setUp((call) => ({ body: { ...saleAnswer(call, false).body, ...answer } }));
+    core.settings.getState().setSettings({ remotePrintTargetDeviceId: 'dev-5' });
+    const { user } = renderScreen(<PaymentDialog split={false} onClose={() => {}} />, { core });
+
+    await user.click(await screen.findByRole('button', { name: 'Провести' }));
+    expect((await screen.findAllByText(text))[0]).toBeInTheDocument();
+    expect(posted()[0]?.printRequest).toEqual({ enabled: true, targetDeviceId: 'dev-5' });
+    // Without a confirmed job the cart stays, to be paid again under the same key.
+    expect(cart.getState().items).toHaveLength(linesLeft);
+  });
 });

@@ -14,6 +14,7 @@ import { isNetworkTypeFailure } from '../../core/api';
 import { useClientCore } from '../../core';
 import { browserIds, messageOr, sellingKeys, useCartStore, useSellingRefresh, writeSale, type Till } from '../../core/selling';
 import { useToast } from '../../ui';
+import { useSalePrint } from './useSalePrint';
 
 export const STATUS_UNKNOWN = {
   title: 'Статус оплаты не подтверждён',
@@ -52,6 +53,7 @@ export function useSaleSubmit(till: Till, config: CurrencyConfig, shift: Shift |
   const queryClient = useQueryClient();
   const refresh = useSellingRefresh();
   const toast = useToast();
+  const salePrint = useSalePrint();
   const inFlight = useRef(false);
 
   return async (payment: PaymentSubmission): Promise<SubmitResult> => {
@@ -60,6 +62,10 @@ export function useSaleSubmit(till: Till, config: CurrencyConfig, shift: Shift |
     }
     if (!shift || shift.status !== 'open') {
       toast.warning('Откройте смену перед пробитием чека.', { title: 'Продажа не проведена' });
+      return 'kept';
+    }
+    const printRoute = salePrint.route();
+    if (salePrint.refused(printRoute)) {
       return 'kept';
     }
     inFlight.current = true;
@@ -85,7 +91,7 @@ export function useSaleSubmit(till: Till, config: CurrencyConfig, shift: Shift |
       registerId: till.registerId,
       shiftId: shift.id,
       sourceClientId: till.sourceClientId,
-      printTargetDeviceId: null,
+      printTargetDeviceId: salePrint.targetDeviceId(printRoute),
       telegramRequestId: null,
     });
     try {
@@ -109,7 +115,7 @@ export function useSaleSubmit(till: Till, config: CurrencyConfig, shift: Shift |
         toast.success(text, { title: SAVED_OFFLINE.title, durationMs: 8_000 });
         return 'sold';
       }
-      toast.success('Чек сохранен без печати.', { title: 'Продажа проведена' });
+      void salePrint.afterSale(printRoute, outcome.answer, cart.customer);
       refresh.afterSale(till);
       return 'sold';
     } catch (error) {

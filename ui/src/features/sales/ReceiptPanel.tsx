@@ -1,12 +1,15 @@
-import { Archive, PauseCircle, ShoppingBasket, Split, Trash2 } from 'lucide-react';
-import { useCallback } from 'react';
+import { Archive, MonitorSmartphone, PauseCircle, Printer, ShoppingBasket, Split, Trash2 } from 'lucide-react';
+import { useCallback, useState } from 'react';
 import type { Product } from '../../domain/catalog/product';
 import { cartTotals, updateQty } from '../../domain/cart/cart';
 import { screenQuantity, screenQuantityCap } from '../../domain/cart/cartLine';
 import { formatSum } from '../../domain/money/money';
-import { useCart, useCartStore } from '../../core/selling';
+import { useRuntimeKind } from '../../core/host';
+import { useCart, useCartStore, useTill } from '../../core/selling';
 import { Button, EmptyState } from '../../ui';
+import { PrintTargetDialog } from './PrintTargetDialog';
 import { ReceiptLineRow } from './ReceiptLineRow';
+import { usePrecheck } from './usePrecheck';
 
 export interface ReceiptPanelProps {
   productById: ReadonlyMap<string, Product>;
@@ -32,6 +35,9 @@ export function ReceiptPanel(props: ReceiptPanelProps) {
   const selected = useCart((state) => state.selectedItemId);
   const parkedCount = useCart((state) => state.heldReceipts.length);
   const totals = cartTotals({ items, discount, deliveryAmount });
+  const precheck = usePrecheck(useTill());
+  const browser = useRuntimeKind() === 'browser';
+  const [choosingTarget, setChoosingTarget] = useState(false);
 
   const capOf = useCallback(
     (lineType: Parameters<typeof screenQuantityCap>[0], productId: string | undefined) =>
@@ -64,6 +70,14 @@ export function ReceiptPanel(props: ReceiptPanelProps) {
           <Button icon={PauseCircle} onPress={onHold} disabled={empty}>
             Отложить
           </Button>
+          <button type="button" className="icon-button" aria-label="Пречек" title="Пречек открытого чека" onClick={() => void precheck()}>
+            <Printer aria-hidden="true" size={20} />
+          </button>
+          {browser && (
+            <button type="button" className="icon-button" aria-label="Касса для печати" title="Касса для печати" onClick={() => setChoosingTarget(true)}>
+              <MonitorSmartphone aria-hidden="true" size={20} />
+            </button>
+          )}
           <Button icon={Archive} onPress={onShowParked} aria-label={`Отложенные чеки: ${parkedCount}`} title="Отложенные чеки">
             {String(parkedCount)}
           </Button>
@@ -131,6 +145,7 @@ export function ReceiptPanel(props: ReceiptPanelProps) {
           </Button>
         </div>
       </footer>
+      {choosingTarget && <PrintTargetDialog onClose={() => setChoosingTarget(false)} />}
     </section>
   );
 }

@@ -1,0 +1,70 @@
+import type { ClientCore } from '../clientCore';
+import { mapCustomer } from '../../domain/customer/customer';
+import { hasCapability } from '../../domain/access/capabilities';
+import type { ReceiptCurrencyConfig, ReceiptCustomer } from '../../domain/receipt';
+import { runDesktopPrintAgent } from './desktopPrintAgent';
+import { createPrintJobsApi } from './printJobsApi';
+import { createReceiptPrinting, type ReceiptPrinting } from './receiptPrinting';
+import { loadReceiptSettings, type ReceiptSettingsCache, type ReceiptSettingsFetch } from './receiptSettings';
+
+// The app's query cache, as far as printing reads it.
+export interface PrintingQueryCache extends ReceiptSettingsCache {
+  getQueryData(key: readonly unknown[]): unknown;
+}
+
+// How the till reaches what a receipt needs, shared by its own prints and its print agent: the
+// branch's settings through the offline-aware reader, customers from the till's copy, and the
+// currency rates the sales screen has loaded.
+function printingSources(core: ClientCore, cache: PrintingQueryCache) {
+  const fetchSettings: ReceiptSettingsFetch = (branchId, { force }) => core.shop.getReceiptSettings(branchId, { forceRemote: force });
+  return {
+    fetchSettings,
+    receiptSettings: (branchId: string) => loadReceiptSettings({ id: branchId }, cache, fetchSettings),
+    findCustomer: async (customerId: string): Promise<ReceiptCustomer | null> =>
+      (await core.shop.getCustomers()).map(mapCustomer).find((customer) => customer.id === customerId) ?? null,
+    currencyConfig: () => (cache.getQueryData(['currency-config']) as ReceiptCurrencyConfig | undefined) ?? null,
+  };
+}
+
+// The desktop till's print agent for this page's signed-in register; the returned function stops it.
+export function startTillPrintAgent(core: ClientCore, cache: PrintingQueryCache, options: { lowPerformance: boolean }): () => void {
+  const sources = printingSources(core, cache);
+  return runDesktopPrintAgent(core, {
+    queryCache: cache,
+    fetchSettings: sources.fetchSettings,
+    findCustomer: sources.findCustomer,
+    currencyConfig: sources.currencyConfig,
+    lowPerformance: options.lowPerformance,
+  });
+}
+
+// The sales screen's prints for this page's till.
+export function tillReceiptPrinting(core: ClientCore, cache: PrintingQueryCache): ReceiptPrinting {
+  const sources = printingSources(core, cache);
+  const queue = createPrintJobsApi(core.request);
+  return createReceiptPrinting({
+    printer: core.host,
+    device: () => core.settings.getState(),
+    login: () => {
+      const { user, store, register } = core.auth.getState();
+      return store && register ? { user, store, register } : null;
+    },
+    rights: () => {
+      const user = core.auth.getState().user;
+      return {
+        canPrintReceipt: hasCapability(user, 'canPrintReceipt'),
+        canReprintReceipt: hasCapability(user, 'canReprintReceipt'),
+        canPrintPrecheck: hasCapability(user, 'canPrintPrecheck'),
+      };
+    },
+    receiptSettings: sources.receiptSettings,
+    findCustomer: sources.findCustomer,
+    approve: (permission) => {
+      const gate = core.approval.gate;
+      return gate ? gate.ensureApproved(core.auth.getState().user, permission) : core.approval.request({ permissions: [permission], local: true });
+    },
+    queue,
+    newId: () => crypto.randomUUID(),
+    currencyConfig: sources.currencyConfig,
+  });
+}
