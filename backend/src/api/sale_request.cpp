@@ -1,5 +1,6 @@
 #include "api/sale_request.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "api/receipt_line_json.h"
@@ -172,6 +173,41 @@ Checked<SaleRequest> read_sale_request(const Fields& body, const store::Currency
 
 bool same_sale(const json& first, const json& repeat) {
   return fingerprint(first) == fingerprint(repeat);
+}
+
+bool sale_needs(std::string_view permission, const json& body) {
+  auto positive = [](const json& object, const char* key) {
+    if (!object.is_object() || !object.contains(key)) return false;
+    auto value = to_minor(object[key], 0);
+    return value && *value > 0;
+  };
+  auto present = [](const json& object, const char* key) {
+    return object.is_object() && object.contains(key) && !object[key].is_null() &&
+           object[key] != "";
+  };
+  const json no_items = json::array();
+  const json& items = body.contains("items") && body["items"].is_array() ? body["items"] : no_items;
+  auto any_item = [&](auto&& test) { return std::any_of(items.begin(), items.end(), test); };
+
+  if (permission == "pos.sales.applyDiscount") {
+    return positive(body, "discount") ||
+           any_item([&](const json& item) { return positive(item, "discount"); });
+  }
+  if (permission == "pos.sales.changePrice") {
+    return any_item([&](const json& item) {
+      if (present(item, "priceListId") || !item.contains("basePrice")) return false;
+      return to_minor(item.value("price", json(nullptr)), 0) != to_minor(item["basePrice"], 0);
+    });
+  }
+  if (permission == "pos.sales.customer") return present(body, "customerId");
+  if (permission == "pos.bouquets.sellReady") {
+    return any_item([&](const json& item) { return present(item, "bouquetId"); });
+  }
+  if (permission == "pos.print.receipt") {
+    return body.contains("printRequest") && body["printRequest"].is_object() &&
+           body["printRequest"].value("enabled", false) == true;
+  }
+  return true;  // selling and taking payment
 }
 
 }  // namespace verbix::backend

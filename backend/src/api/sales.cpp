@@ -330,7 +330,8 @@ void add_sale_routes(Router& router) {
                .replay_check = same_sale_or_refuse,
                .approval = {"pos.sales.sell", "pos.sales.acceptPayment", "pos.sales.applyDiscount",
                             "pos.sales.changePrice", "pos.sales.customer", "pos.bouquets.sellReady",
-                            "pos.print.receipt"}});
+                            "pos.print.receipt"},
+               .approval_scope = sale_needs});
   router.get("/api/sales", list_sales);
 }
 

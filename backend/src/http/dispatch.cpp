@@ -94,8 +94,13 @@ Response run_write(const Platform& platform, const Route& route, const Request& 
 
   // After the replay: a repeat changes nothing, so it needs no second approval.
   if (!route.rules.approval.empty() && *session) {
-    if (auto refusal =
-            check_admin_approval(db, **session, route.rules.approval, request, body, now)) {
+    std::vector<std::string> applies;
+    for (const auto& permission : route.rules.approval) {
+      if (!route.rules.approval_scope || route.rules.approval_scope(permission, body)) {
+        applies.push_back(permission);
+      }
+    }
+    if (auto refusal = check_admin_approval(db, **session, applies, request, body, now)) {
       return error_response(*refusal);
     }
   }

@@ -45,6 +45,10 @@ inline constexpr std::size_t kPhotoBodyLimit = 24 * 1024 * 1024;
 using ReplayCheck = std::function<std::optional<ApiError>(
     const json& stored_request, const json& stored_answer, const json& repeat)>;
 
+// Whether this request does what an approval key protects (a sale without a
+// discount does not apply one); unset: every key of the route applies.
+using ApprovalScope = std::function<bool(std::string_view permission, const json& body)>;
+
 struct Rules {
   Auth auth = Auth::kSession;
   std::optional<Work> work;  // default: kRead for GET, kWrite for every other method
@@ -58,6 +62,7 @@ struct Rules {
   // any of them gets 403 "ADMIN_APPROVAL_REQUIRED" unless a valid approval token
   // for this request comes with it (see api/approval_rule.h).
   std::vector<std::string> approval;
+  ApprovalScope approval_scope;
   std::size_t body_limit = kDefaultBodyLimit;
   // Reading the whole request, headers and body together.
   std::chrono::seconds deadline{30};

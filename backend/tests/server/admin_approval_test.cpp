@@ -14,18 +14,22 @@ namespace {
 using namespace std::chrono_literals;
 
 // A protected write of the test's own: a refund note. "refuse" in the body
-// makes the handler refuse after the rule has let it through.
+// makes the handler refuse after the rule has let it through; the discount key
+// applies only to a note that gives one.
 void add_refund_route(Router& router) {
-  router.post(
-      "/api/test/refunds",
-      [](Call& call) -> Outcome {
-        VERBIX_TRY(std::string text, call.body.text("text"));
-        if (text == "refuse")
-          return std::unexpected(ApiError::conflict("SHIFT_CLOSED", "Смена закрыта"));
-        call.db().query("INSERT INTO test_refunds (text) VALUES (?1)").bind_all(text).run();
-        return Reply(json{{"id", call.db().last_insert_id()}});
-      },
-      {.key = "clientRefundId", .approval = {"pos.sales.refund", "pos.sales.applyDiscount"}});
+  router.post("/api/test/refunds",
+              [](Call& call) -> Outcome {
+                VERBIX_TRY(std::string text, call.body.text("text"));
+                if (text == "refuse")
+                  return std::unexpected(ApiError::conflict("SHIFT_CLOSED", "Смена закрыта"));
+                call.db().query("INSERT INTO test_refunds (text) VALUES (?1)").bind_all(text).run();
+                return Reply(json{{"id", call.db().last_insert_id()}});
+              },
+              {.key = "clientRefundId",
+               .approval = {"pos.sales.refund", "pos.sales.applyDiscount"},
+               .approval_scope = [](std::string_view permission, const json& body) {
+                 return permission != "pos.sales.applyDiscount" || body.value("discount", false);
+               }});
 }
 
 class AdminApprovalTest : public ::testing::Test {
@@ -221,8 +225,12 @@ TEST_F(AdminApprovalTest, EmployeesWhoNeedNoApprovalAreNotAsked) {
         .bind_all(shop.admin.id, json::array({"pos.sales.applyDiscount"}))
         .run();
   }
-  json refusal = refused(admin, refund("a-2"));
+  json discounted = refund("a-2");
+  discounted["discount"] = true;
+  json refusal = refused(admin, discounted);
   EXPECT_EQ(refusal["permissions"], json::array({"pos.sales.applyDiscount"}));
+  // The same employee is not asked for a note that gives no discount.
+  EXPECT_EQ(admin.post("/api/test/refunds", refund("a-3")).status, 200);
   EXPECT_EQ(admin.get("/api/pos/session")
                 .json_body()["session"]["user"]["permissions"]["approval.pos.sales.applyDiscount"],
             true);
