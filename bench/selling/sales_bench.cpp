@@ -90,9 +90,13 @@ Shop prepare(const fs::path& file) {
     shop.shifts.push_back(shift.id);
   }
   db.exec("UPDATE stock_levels SET qty = qty + 1000000000");
+  // Flowers stocked in the tills' own branch: a product only another branch holds sells nothing.
   auto flowers = db.query(
-      "SELECT p.id, p.price FROM products p JOIN stock_levels s ON s.product_id = p.id"
-      " WHERE p.kind = 'sale' ORDER BY p.id LIMIT 3");
+                       "SELECT p.id, p.price FROM products p"
+                       " JOIN stock_levels s ON s.product_id = p.id"
+                       " JOIN warehouses w ON w.id = s.warehouse_id AND w.branch_id = ?1"
+                       " WHERE p.kind = 'sale' ORDER BY p.id LIMIT 3")
+                     .bind_all(shop.branch);
   while (flowers.next()) {
     shop.products.push_back(flowers.row().get<std::int64_t>("id"));
     shop.prices.push_back(flowers.row().get<std::int64_t>("price"));

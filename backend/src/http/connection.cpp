@@ -212,23 +212,23 @@ net::awaitable<Response> Connection::answer(const Route& route, Request& request
 }
 
 net::awaitable<Response> Connection::run_on_store(const Route& route, const Request& request) {
-  WorkerPool& pool = Router::work_of(route) == Work::kWrite ? server_.writer() : server_.readers();
   const Platform& platform = server_.platform();
+  const bool write = Router::work_of(route) == Work::kWrite;
   co_return co_await net::async_initiate<decltype(net::use_awaitable), void(Response)>(
       [&](auto handler) {
         auto done = std::make_shared<decltype(handler)>(std::move(handler));
         auto executor = net::get_associated_executor(*done, stream_.get_executor());
-        bool queued = pool.submit([&platform, &route, &request, done, executor](store::Db& db) {
-          Response response = execute(platform, route, request, &db);
+        auto deliver = [done, executor](Response response) {
           net::post(executor, [done, response = std::move(response)]() mutable {
             (*done)(std::move(response));
           });
-        });
-        if (!queued) {
-          Response busy = json_response(ApiError::busy().body(), 503);
-          net::post(executor,
-                    [done, busy = std::move(busy)]() mutable { (*done)(std::move(busy)); });
-        }
+        };
+        bool queued =
+            write ? server_.writer().submit(WriteJob{&route, &request, deliver})
+                  : server_.readers().submit([&platform, &route, &request, deliver](store::Db& db) {
+                      deliver(execute(platform, route, request, &db));
+                    });
+        if (!queued) deliver(json_response(ApiError::busy().body(), 503));
       },
       net::use_awaitable);
 }

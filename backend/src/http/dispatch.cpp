@@ -10,6 +10,7 @@
 #include "http/cors.h"
 #include "http/responses.h"
 #include "http/static_files.h"
+#include "http/write_group.h"
 #include "log.h"
 
 namespace verbix::backend {
@@ -65,30 +66,33 @@ Response run_read(const Platform& platform, const Route& route, const Request& r
   return reply_response(std::move(*outcome));
 }
 
-// The write helper: the whole write in one transaction, its answer kept under
-// the client's key, its events appended to the log, and the events pushed only
-// after the commit.
-Response run_write(const Platform& platform, const Route& route, const Request& request,
-                   const json& body, store::Db& db, TimePoint now) {
-  store::Transaction transaction(db);
+WriteStep refused(const ApiError& error) {
+  return {.response = error_response(error)};
+}
+
+// The write helper: the whole write in the caller's transaction, its answer
+// kept under the client's key, its events appended to the log (and pushed by
+// the caller only after the commit).
+WriteStep run_write(const Platform& platform, const Route& route, const Request& request,
+                    const json& body, store::Db& db, TimePoint now) {
   auto session = resolve(platform, route, request, &db, now);
-  if (!session) return error_response(session.error());
+  if (!session) return refused(session.error());
   const std::int64_t scope = *session ? (*session)->organisation_id : 0;
   const std::string route_id = route.method + " " + route.pattern;
 
   std::string key;
   if (!route.rules.key.empty()) {
     auto value = Fields::body(body).text(route.rules.key);
-    if (!value) return error_response(value.error());
+    if (!value) return refused(value.error());
     key = std::move(*value);
     if (auto stored = store::find_answer(db, scope, route_id, key)) {
       if (route.rules.replay_check) {
         if (auto refusal = route.rules.replay_check(stored->request, stored->answer, body)) {
-          return error_response(*refusal);
+          return refused(*refusal);
         }
       }
       stored->answer["replayed"] = true;
-      return json_response(stored->answer);
+      return {.response = json_response(stored->answer)};  // changes nothing
     }
   }
 
@@ -101,14 +105,14 @@ Response run_write(const Platform& platform, const Route& route, const Request& 
       }
     }
     if (auto refusal = check_admin_approval(db, **session, applies, request, body, now)) {
-      return error_response(*refusal);
+      return refused(*refusal);
     }
   }
 
   std::vector<Event> events;
   Call call(request, body, *session, now, &db, *platform.services, &events);
   Outcome outcome = route.handler(call);
-  if (!outcome) return error_response(outcome.error());  // the transaction rolls back
+  if (!outcome) return refused(outcome.error());  // the caller rolls it back
 
   if (!key.empty()) {
     if (!outcome->body.is_object()) {
@@ -117,17 +121,21 @@ Response run_write(const Platform& platform, const Route& route, const Request& 
     if (!outcome->body.contains("replayed")) outcome->body["replayed"] = false;
     store::keep_answer(db, scope, route_id, key, body, outcome->body, now);
   }
-  std::vector<StoredEvent> stored;
+  WriteStep step;
   std::optional<std::string> source = call.source_client_id();
   for (Event& event : events) {
     if (!event.branch_id && *session) event.branch_id = (*session)->branch_id;
     std::optional<std::int64_t> organisation;
     if (*session) organisation = (*session)->organisation_id;
-    stored.push_back(store::append_event(db, organisation, event, source, now));
+    step.events.push_back(store::append_event(db, organisation, event, source, now));
   }
-  transaction.commit();
-  if (platform.publish && !stored.empty()) platform.publish(stored);
-  return reply_response(std::move(*outcome));
+  step.response = reply_response(std::move(*outcome));
+  step.keep = true;
+  return step;
+}
+
+TimePoint now_of(const Platform& platform) {
+  return platform.clock ? platform.clock() : std::chrono::system_clock::now();
 }
 
 }  // namespace
@@ -143,24 +151,43 @@ bool is_routed_path(std::string_view path) {
 
 Response execute(const Platform& platform, const Route& route, const Request& request,
                  store::Db* db) {
+  if (Router::work_of(route) == Work::kWrite) {
+    Response response = internal_error();
+    if (db == nullptr) {
+      log_error(route.method + " " + route.pattern + ": a write route ran without the writer");
+      return response;
+    }
+    run_write_group(
+        platform, *db,
+        WriteJob{&route, &request, [&](Response answer) { response = std::move(answer); }}, {}, {});
+    return response;
+  }
   try {
     auto body = parse_body(request.body);
     if (!body) return error_response(body.error());
-    TimePoint now = platform.clock ? platform.clock() : std::chrono::system_clock::now();
-    if (Router::work_of(route) == Work::kWrite) {
-      if (db == nullptr) throw std::logic_error("a write route ran without the writer's store");
-      return run_write(platform, route, request, *body, *db, now);
-    }
-    return run_read(platform, route, request, *body, db, now);
-  } catch (const SQLite::Exception& e) {
-    log_error(request.request_id + " " + request.method + " " + request.path +
-              ": store failed: " + e.what());
-  } catch (const std::exception& e) {
-    log_error(request.request_id + " " + request.method + " " + request.path +
-              " failed: " + e.what());
+    return run_read(platform, route, request, *body, db, now_of(platform));
   } catch (...) {
-    log_error(request.request_id + " " + request.method + " " + request.path +
-              " failed with an unknown exception");
+    return failed(request, std::current_exception());
+  }
+}
+
+WriteStep execute_write(const Platform& platform, const Route& route, const Request& request,
+                        store::Db& db) {
+  auto body = parse_body(request.body);
+  if (!body) return refused(body.error());
+  return run_write(platform, route, request, *body, db, now_of(platform));
+}
+
+Response failed(const Request& request, std::exception_ptr error) {
+  const std::string what = request.request_id + " " + request.method + " " + request.path;
+  try {
+    std::rethrow_exception(error);
+  } catch (const SQLite::Exception& e) {
+    log_error(what + ": store failed: " + e.what());
+  } catch (const std::exception& e) {
+    log_error(what + " failed: " + e.what());
+  } catch (...) {
+    log_error(what + " failed with an unknown exception");
   }
   return internal_error();
 }

@@ -6,6 +6,7 @@
 // thread except for kInline routes, which touch neither body nor store.
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -37,9 +38,25 @@ struct Platform {
 bool is_routed_path(std::string_view path);
 
 // Runs a JSON route. `db` is the calling worker's connection (null for kInline
-// routes). `request.params` must hold the matched segments. Never throws.
+// routes); a write runs in a transaction of its own. `request.params` must hold
+// the matched segments. Never throws.
 Response execute(const Platform& platform, const Route& route, const Request& request,
                  store::Db* db);
+
+// One write inside the writer's open transaction, which it does not commit
+// (see http/write_group.h): its answer, the events it appended, and whether it
+// is to be kept (false: refused or replayed, so the caller undoes whatever it
+// touched). Store failures throw.
+struct WriteStep {
+  Response response;
+  std::vector<StoredEvent> events;
+  bool keep = false;
+};
+WriteStep execute_write(const Platform& platform, const Route& route, const Request& request,
+                        store::Db& db);
+
+// The 500 for a request that threw; the cause goes to the log, never to the answer.
+Response failed(const Request& request, std::exception_ptr error);
 
 // The answer for a path outside the route table (the UI) or a request the route
 // table does not take (404 / 405), CORS applied by the caller.

@@ -47,8 +47,6 @@ std::expected<std::unique_ptr<Server>, std::string> Server::start(
     own.max_connections = std::min<std::size_t>(own.max_connections, 20000);
   }
 
-  std::vector<std::unique_ptr<store::Db>> writers;
-  writers.push_back(std::move(writer));
   std::vector<std::unique_ptr<store::Db>> readers;
   try {
     for (std::size_t i = 0; i < own.readers; ++i) {
@@ -57,7 +55,8 @@ std::expected<std::unique_ptr<Server>, std::string> Server::start(
   } catch (const SQLite::Exception& e) {
     return std::unexpected("cannot open the store for reading: " + std::string(e.what()));
   }
-  server->writer_ = std::make_unique<WorkerPool>("writer", std::move(writers), own.max_queued_jobs);
+  server->writer_ = std::make_unique<Writer>(std::move(writer), server->platform_,
+                                             own.max_queued_jobs, own.write_group);
   server->readers_ =
       std::make_unique<WorkerPool>("reader", std::move(readers), own.max_queued_jobs);
 

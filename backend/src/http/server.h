@@ -41,6 +41,7 @@ struct ServerOptions {
   // 0: below the process's descriptor limit, leaving room for the store and logs.
   std::size_t max_connections = 0;
   std::size_t max_queued_jobs = 512;  // per pool; more answer 503 "SERVER_BUSY"
+  GroupLimits write_group;            // how many queued writes share one commit
   std::chrono::seconds idle_timeout{
       30};  // the wait for a request's head on a kept-alive connection
   // Writing one answer (or one chunk of a file): a client that stops reading is dropped.
@@ -75,7 +76,7 @@ class Server {
   std::size_t connection_count() const;
 
   // For connections: store work and the registry.
-  WorkerPool& writer() { return *writer_; }
+  Writer& writer() { return *writer_; }
   WorkerPool& readers() { return *readers_; }
   const ServerOptions& options() const { return options_; }
   bool stopping() const { return stopping_.load(); }
@@ -96,7 +97,7 @@ class Server {
   std::optional<net::executor_work_guard<net::io_context::executor_type>> work_;
   std::unique_ptr<tcp::acceptor> acceptor_;
   tcp::endpoint endpoint_;
-  std::unique_ptr<WorkerPool> writer_;
+  std::unique_ptr<Writer> writer_;
   std::unique_ptr<WorkerPool> readers_;
   std::vector<std::thread> threads_;
   std::unique_ptr<net::signal_set> signals_;

@@ -8,7 +8,7 @@ namespace verbix::backend {
 
 WorkerPool::WorkerPool(std::string name, std::vector<std::unique_ptr<store::Db>> connections,
                        std::size_t max_queued)
-    : name_(std::move(name)), max_queued_(max_queued), connections_(std::move(connections)) {
+    : name_(std::move(name)), jobs_(max_queued), connections_(std::move(connections)) {
   for (auto& db : connections_) threads_.emplace_back([this, &db = *db] { work(db); });
 }
 
@@ -17,47 +17,55 @@ WorkerPool::~WorkerPool() {
 }
 
 bool WorkerPool::submit(Job job) {
-  {
-    std::lock_guard lock(mutex_);
-    if (stopping_ || jobs_.size() >= max_queued_) return false;
-    jobs_.push_back(std::move(job));
-  }
-  wake_.notify_one();
-  return true;
+  return jobs_.push(std::move(job));
 }
 
 void WorkerPool::stop() {
-  {
-    std::lock_guard lock(mutex_);
-    if (stopping_ && threads_.empty()) return;
-    stopping_ = true;
-  }
-  wake_.notify_all();
+  jobs_.close();
   for (auto& thread : threads_) thread.join();
   threads_.clear();
   connections_.clear();
 }
 
-std::size_t WorkerPool::queued() const {
-  std::lock_guard lock(mutex_);
-  return jobs_.size();
-}
-
 void WorkerPool::work(store::Db& db) {
-  while (true) {
-    Job job;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
-      if (jobs_.empty()) return;  // stopping, and nothing left to finish
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
-    }
+  while (auto job = jobs_.wait()) {
     try {
-      job(db);
+      (*job)(db);
     } catch (const std::exception& e) {
       // Jobs answer their own failures; this only guards the thread.
       log_error(name_ + " worker: " + e.what());
+    }
+  }
+}
+
+Writer::Writer(std::unique_ptr<store::Db> db, const Platform& platform, std::size_t max_queued,
+               GroupLimits limits)
+    : platform_(platform), limits_(limits), jobs_(max_queued), db_(std::move(db)) {
+  thread_ = std::thread([this] { work(); });
+}
+
+Writer::~Writer() {
+  stop();
+}
+
+bool Writer::submit(WriteJob job) {
+  return jobs_.push(std::move(job));
+}
+
+void Writer::stop() {
+  jobs_.close();
+  if (thread_.joinable()) thread_.join();
+  db_.reset();
+}
+
+void Writer::work() {
+  while (auto first = jobs_.wait()) {
+    try {
+      run_write_group(
+          platform_, *db_, std::move(*first), [this] { return jobs_.try_pop(); }, limits_);
+    } catch (const std::exception& e) {
+      // The group answers its own failures; this only guards the thread.
+      log_error(std::string("writer: ") + e.what());
     }
   }
 }

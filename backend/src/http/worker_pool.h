@@ -1,19 +1,17 @@
-// Threads that own store connections: one pool of a single thread holds the
-// writer, another several readers. A job runs on one of the pool's threads with
-// that thread's connection; the network threads only hand jobs over and never
-// wait for the store.
+// Threads that own store connections: several readers in one pool, and the
+// one writer. A job runs on such a thread with that thread's connection; the
+// network threads only hand jobs over and never wait for the store.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "http/job_queue.h"
+#include "http/write_group.h"
 #include "store/db.h"
 
 namespace verbix::backend {
@@ -33,19 +31,42 @@ class WorkerPool {
   bool submit(Job job);
   // Runs the jobs already queued, then joins the threads and closes the connections.
   void stop();
-  std::size_t queued() const;
+  std::size_t queued() const { return jobs_.size(); }
 
  private:
   void work(store::Db& db);
 
   std::string name_;
-  std::size_t max_queued_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Job> jobs_;
-  bool stopping_ = false;
+  JobQueue<Job> jobs_;
   std::vector<std::unique_ptr<store::Db>> connections_;
   std::vector<std::thread> threads_;
+};
+
+// The one writer: a thread that owns the writing connection. Writes that queue
+// up while it works run together as one group commit (http/write_group.h), so
+// many tills selling at once share each sync to disk.
+class Writer {
+ public:
+  Writer(std::unique_ptr<store::Db> db, const Platform& platform, std::size_t max_queued,
+         GroupLimits limits);
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+  ~Writer();
+
+  // False when the queue is full or the writer has stopped: the caller answers "busy".
+  bool submit(WriteJob job);
+  // Runs the writes already queued, then joins the thread and closes the connection.
+  void stop();
+  std::size_t queued() const { return jobs_.size(); }
+
+ private:
+  void work();
+
+  const Platform& platform_;
+  const GroupLimits limits_;
+  JobQueue<WriteJob> jobs_;
+  std::unique_ptr<store::Db> db_;
+  std::thread thread_;
 };
 
 }  // namespace verbix::backend

@@ -1,6 +1,7 @@
 #include "store/db.h"
 
 #include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
 
 namespace verbix::backend::store {
 
@@ -99,6 +100,10 @@ std::int64_t Db::last_insert_id() const {
   return database_.getLastInsertRowid();
 }
 
+bool Db::in_transaction() {
+  return sqlite3_get_autocommit(database_.getHandle()) == 0;
+}
+
 Transaction::Transaction(Db& db) : db_(db) {
   db_.exec(db_.mode() == Mode::kWriter ? "BEGIN IMMEDIATE" : "BEGIN");
 }
@@ -115,6 +120,30 @@ Transaction::~Transaction() {
 void Transaction::commit() {
   db_.exec("COMMIT");
   open_ = false;
+}
+
+Savepoint::Savepoint(Db& db) : db_(db) {
+  db_.exec("SAVEPOINT write_step");
+}
+
+Savepoint::~Savepoint() {
+  if (!open_) return;
+  try {
+    roll_back();
+  } catch (const SQLite::Exception&) {
+    // The transaction itself is gone (SQLite rolled it back); nothing is left to undo.
+  }
+}
+
+void Savepoint::release() {
+  db_.exec("RELEASE write_step");
+  open_ = false;
+}
+
+void Savepoint::roll_back() {
+  open_ = false;
+  db_.exec("ROLLBACK TO write_step");
+  db_.exec("RELEASE write_step");
 }
 
 }  // namespace verbix::backend::store

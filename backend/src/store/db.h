@@ -175,6 +175,9 @@ class Db {
   // Runs SQL without results (schema, pragmas).
   void exec(std::string_view sql);
   std::int64_t last_insert_id() const;
+  // False once SQLite has ended the transaction on its own (I/O error, disk
+  // full): a savepoint inside it is gone, and so is the work done before it.
+  bool in_transaction();
   Mode mode() const { return mode_; }
   SQLite::Database& raw() { return database_; }
 
@@ -197,6 +200,23 @@ class Transaction {
   Transaction& operator=(const Transaction&) = delete;
   ~Transaction();
   void commit();
+
+ private:
+  Db& db_;
+  bool open_ = true;
+};
+
+// One write inside the writer's open transaction: released, it stays in the
+// transaction; otherwise everything since it began is undone and the rest of
+// the transaction goes on.
+class Savepoint {
+ public:
+  explicit Savepoint(Db& db);
+  Savepoint(const Savepoint&) = delete;
+  Savepoint& operator=(const Savepoint&) = delete;
+  ~Savepoint();
+  void release();
+  void roll_back();
 
  private:
   Db& db_;
