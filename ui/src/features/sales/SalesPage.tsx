@@ -85,7 +85,7 @@ export function SalesPage({ Checkout }: { Checkout: CheckoutSlot }) {
         products={catalog}
         categories={categories.data ?? []}
         loading={products.isPending && till.branchId !== ''}
-        failed={products.isError}
+        failed={products.isError && products.data === undefined}
         onRetry={() => void products.refetch()}
         onTap={onTap}
       />
