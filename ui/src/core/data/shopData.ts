@@ -33,15 +33,21 @@ const CATALOG_PAGE = 200;
 // The branch the copy's products belong to, or '' when the copy does not say.
 const productBranch = (cache: Json): string => (isObject(cache.productCacheScope) ? text(cache.productCacheScope.branchId) : '');
 
-// A page of the catalog takes its place in the copy's list. The products after it stay until
-// their own page arrives, so a refresh cut short by the backend going away keeps the rest of the
-// catalog; the last page ends the list.
+// A page of the catalog takes the place in the copy's list of what it replaces: from where the
+// copy had its first product to where it had its last (its own offsets when the copy had neither),
+// so products that moved between pages are neither lost nor kept twice. The products after it stay
+// until their own page arrives, so a refresh cut short by the backend going away keeps the rest of
+// the catalog; the last page ends the list.
 export function mergeProductPage(known: readonly Json[], page: readonly Json[], offset: number, total: number): Json[] {
   const fresh = new Set(page.map((product) => text(product.id)));
   const stale = (list: readonly Json[]) => list.filter((product) => !fresh.has(text(product.id)));
-  const last = offset + page.length >= total;
-  const after = last ? [] : stale(known.slice(offset + page.length));
-  return [...stale(known.slice(0, offset)), ...page, ...after].slice(0, PRODUCT_CACHE_LIMIT);
+  const at = (product: Json | undefined) => (product ? known.findIndex((entry) => text(entry.id) === text(product.id)) : -1);
+  const first = at(page[0]);
+  const last = at(page[page.length - 1]);
+  const start = first >= 0 ? Math.min(first, offset) : offset;
+  const end = last >= 0 ? last + 1 : offset + page.length;
+  const after = offset + page.length >= total ? [] : stale(known.slice(Math.max(start, end)));
+  return [...stale(known.slice(0, start)), ...page, ...after].slice(0, PRODUCT_CACHE_LIMIT);
 }
 
 // The copy's products answer for the branch they were loaded for only.
