@@ -36,6 +36,7 @@ describe('selling while the backend is away', { timeout: 600_000 }, () => {
   let owner;
   let api;
   let branchId;
+  let registerId;
   const problems = [];
 
   const restartBackend = async () => {
@@ -81,6 +82,19 @@ describe('selling while the backend is away', { timeout: 600_000 }, () => {
     assert.equal(operation.action, 'createSale');
     return operation.args[0];
   };
+  // The backend's receipts of this till today, the ones the shift screen counts.
+  const todaysChecks = async () => {
+    const { sales } = await api(`/sales?branchId=${branchId}&limit=500`);
+    const today = new Date().toDateString();
+    return sales.filter((sale) => String(sale.registerId) === registerId && new Date(sale.createdAt).toDateString() === today).length;
+  };
+  // Waits for the shift screen to count these receipts, then goes back to selling.
+  const shiftShowsChecks = async (count) => {
+    await goInside(page, '/shift');
+    await page.getByTestId('shift-checks').filter({ hasText: new RegExp(`^${count}$`) }).waitFor({ timeout: 10_000 });
+    await goInside(page, '/sales');
+    await page.locator('button.product-tile').first().waitFor();
+  };
   const queueDrained = async () => {
     const deadline = Date.now() + ARRIVAL_TIMEOUT_MS;
     for (;;) {
@@ -111,7 +125,7 @@ describe('selling while the backend is away', { timeout: 600_000 }, () => {
     await typePin(page, owner.pin);
     await page.getByTestId('shell-place').waitFor();
     await dismissToasts(page);
-    branchId = await page.evaluate(() => JSON.parse(localStorage.getItem('gardenbook-auth')).state.lastStoreId);
+    ({ lastStoreId: branchId, lastRegisterId: registerId } = await page.evaluate(() => JSON.parse(localStorage.getItem('gardenbook-auth')).state));
     api = await apiClient(backend.url, { organisation: shop.organisation, login: owner.login, password: owner.password });
   });
 
@@ -165,6 +179,8 @@ describe('selling while the backend is away', { timeout: 600_000 }, () => {
     const tiles = page.locator('button.product-tile');
     await tiles.first().waitFor();
     const shown = await tiles.count();
+    const checksBefore = await todaysChecks();
+    await shiftShowsChecks(checksBefore);
     await backend.stop();
 
     await page.reload({ waitUntil: 'load' });
@@ -188,6 +204,9 @@ describe('selling while the backend is away', { timeout: 600_000 }, () => {
 
     const line = await ringUp();
     const sale = await sellWhileAway();
+    // The shift counts the sale that waits in the queue.
+    await shiftShowsChecks(checksBefore + 1);
+
     await restartBackend();
     await queueDrained();
     const stored = await salesWithKey(sale.clientSaleId);
@@ -197,6 +216,8 @@ describe('selling while the backend is away', { timeout: 600_000 }, () => {
       stored[0].items.map((item) => [String(item.productId), item.qty]),
       [[line.id, line.qty]],
     );
+    assert.equal(await todaysChecks(), checksBefore + 1);
+    await shiftShowsChecks(checksBefore + 1);
   });
 
   it('does not duplicate a sale whose first send was cut off by a backend killed after its commit', async () => {
