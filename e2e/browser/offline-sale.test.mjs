@@ -228,7 +228,7 @@ describe('selling while the backend is away', { timeout: 600_000 }, () => {
     const sale = await sellWhileAway();
     const postsBefore = gate.salePosts();
 
-    const cut = gate.cutNextSaleAnswer(() => killBackendHard(dataDir));
+    const cut = gate.cutNextSaleAnswer(() => killBackendHard(backend));
     await restartBackend();
     await cut;
     await backend.stop();
