@@ -1,4 +1,4 @@
-import { useQueryClient } from '@tanstack/react-query';
+import { QueryClient } from '@tanstack/react-query';
 import { act, screen } from '@testing-library/react';
 import { MemoryRouter } from 'react-router';
 import { describe, expect, it } from 'vitest';
@@ -10,12 +10,6 @@ import { SalesPage } from './SalesPage';
 const OWNER = { id: '11', name: 'Малика', roleKey: 'owner', permissions: {} };
 const CATALOG = { body: { products: [{ id: '501', name: 'Роза Red Naomi', price: 47_000, stock: 10 }], total: 1 } };
 const REFUSED = { status: 403, body: { error: 'Нет доступа к каталогу' } };
-
-let queryClient: ReturnType<typeof useQueryClient> | null = null;
-function GrabQueryClient() {
-  queryClient = useQueryClient();
-  return null;
-}
 
 // A till of branch 2, register 3 whose backend answers the catalog with `answers` in turn.
 function renderSales(answers: { status?: number; body?: unknown }[]) {
@@ -31,21 +25,22 @@ function renderSales(answers: { status?: number; body?: unknown }[]) {
   const login = workingLoginFrom(normalizeSession(demoSession({ user: OWNER })));
   if (!login) throw new Error('demo session did not map');
   core.auth.getState().setSession(login);
+  const queryClient = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   renderScreen(
     <MemoryRouter>
-      <GrabQueryClient />
       <SalesPage Checkout={() => null} />
     </MemoryRouter>,
-    { core },
+    { core, queryClient },
   );
+  return queryClient;
 }
 
 describe('the sales screen catalog', { timeout: 20_000 }, () => {
   it('keeps a loaded catalog when a refetch is refused', async () => {
-    renderSales([CATALOG, REFUSED]);
+    const queryClient = renderSales([CATALOG, REFUSED]);
     await screen.findByText('Роза Red Naomi', {}, { timeout: 5000 });
-    await act(() => queryClient?.refetchQueries({ queryKey: ['products'] }));
-    expect(queryClient?.getQueryCache().findAll({ queryKey: ['products'] }).map((query) => query.state.status)).toEqual(['error']);
+    await act(() => queryClient.refetchQueries({ queryKey: ['products'] }));
+    expect(queryClient.getQueryCache().findAll({ queryKey: ['products'] }).map((query) => query.state.status)).toEqual(['error']);
     // The screen hears of the failure on the next turn.
     await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
     expect(screen.getByText('Роза Red Naomi')).toBeInTheDocument();
