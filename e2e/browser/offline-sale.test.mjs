@@ -1,8 +1,9 @@
-// A browser till of a shop with offline mode keeps selling while the backend is away: the sale is
-// kept on the till as pending and reaches the backend exactly once when it is back, also when the
-// first send is cut off by a backend killed after its commit and before its answer. The page
-// reaches the backend through a pass-through that can cut that answer. Screenshots land in
-// test-results/offline-sale/.
+// A browser till of a shop with offline mode keeps selling while the backend is away, also after
+// a reload with the backend stopped: the catalog and payment methods come from the offline copy,
+// the sale is kept on the till as pending and reaches the backend exactly once when it is back,
+// also when the first send is cut off by a backend killed after its commit and before its answer.
+// The page reaches the backend through a pass-through that can cut that answer. Screenshots land
+// in test-results/offline-sale/.
 import assert from 'node:assert/strict';
 import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -20,6 +21,7 @@ import { readDatabase } from '../lib/till-page.mjs';
 
 const SHOTS = path.join(repoRoot, 'e2e', 'test-results', 'offline-sale');
 const TILL = { width: 1280, height: 800 };
+const PHONE = { width: 390, height: 844 };
 // The till sends its queue when its realtime link comes back, at the latest within a minute.
 const ARRIVAL_TIMEOUT_MS = 120_000;
 
@@ -34,6 +36,7 @@ describe('selling while the backend is away', { timeout: 600_000 }, () => {
   let owner;
   let api;
   let branchId;
+  let registerId;
   const problems = [];
 
   const restartBackend = async () => {
@@ -79,6 +82,19 @@ describe('selling while the backend is away', { timeout: 600_000 }, () => {
     assert.equal(operation.action, 'createSale');
     return operation.args[0];
   };
+  // The backend's receipts of this till today, the ones the shift screen counts.
+  const todaysChecks = async () => {
+    const { sales } = await api(`/sales?branchId=${branchId}&limit=500`);
+    const today = new Date().toDateString();
+    return sales.filter((sale) => String(sale.registerId) === registerId && new Date(sale.createdAt).toDateString() === today).length;
+  };
+  // Waits for the shift screen to count these receipts, then goes back to selling.
+  const shiftShowsChecks = async (count) => {
+    await goInside(page, '/shift');
+    await page.getByTestId('shift-checks').filter({ hasText: new RegExp(`^${count}$`) }).waitFor({ timeout: 10_000 });
+    await goInside(page, '/sales');
+    await page.locator('button.product-tile').first().waitFor();
+  };
   const queueDrained = async () => {
     const deadline = Date.now() + ARRIVAL_TIMEOUT_MS;
     for (;;) {
@@ -109,7 +125,7 @@ describe('selling while the backend is away', { timeout: 600_000 }, () => {
     await typePin(page, owner.pin);
     await page.getByTestId('shell-place').waitFor();
     await dismissToasts(page);
-    branchId = await page.evaluate(() => JSON.parse(localStorage.getItem('gardenbook-auth')).state.lastStoreId);
+    ({ lastStoreId: branchId, lastRegisterId: registerId } = await page.evaluate(() => JSON.parse(localStorage.getItem('gardenbook-auth')).state));
     api = await apiClient(backend.url, { organisation: shop.organisation, login: owner.login, password: owner.password });
   });
 
@@ -130,17 +146,6 @@ describe('selling while the backend is away', { timeout: 600_000 }, () => {
     await toastWith(page, 'Смена открыта');
     await page.waitForURL(/\/sales$/);
     await dismissToasts(page);
-    // The selling screens keep the payment methods they loaded online, not in the offline copy:
-    // the cashier has had the payment window open before the backend goes away.
-    await ringUp();
-    await page.getByRole('button', { name: /^К оплате/ }).click();
-    const payment = page.getByRole('dialog', { name: 'Оплата' });
-    await payment.getByRole('button', { name: 'Провести' }).and(page.locator(':enabled')).waitFor();
-    await page.keyboard.press('Escape');
-    await payment.waitFor({ state: 'hidden' });
-    await page.getByRole('button', { name: 'Очистить чек' }).click();
-    await page.getByRole('button', { name: 'Очистить', exact: true }).click();
-    await page.getByRole('region', { name: 'Открытый чек' }).getByText('Чек пуст').waitFor();
   });
 
   it('keeps a sale made with the backend stopped as pending, and it arrives once after the restart', async () => {
@@ -169,6 +174,52 @@ describe('selling while the backend is away', { timeout: 600_000 }, () => {
     await page.getByTestId('connection-status').filter({ hasNotText: 'очередь' }).waitFor({ timeout: 20_000 });
   });
 
+  it('keeps selling across a reload with the backend stopped, and the sale arrives once', async () => {
+    await dismissToasts(page);
+    const tiles = page.locator('button.product-tile');
+    await tiles.first().waitFor();
+    const shown = await tiles.count();
+    const checksBefore = await todaysChecks();
+    await shiftShowsChecks(checksBefore);
+    await backend.stop();
+
+    await page.reload({ waitUntil: 'load' });
+    // A reload locks the till; its PIN opens it from the offline proof. Then the sales screen
+    // comes from the copy: the same catalog, and the payment window has its methods.
+    await page.getByRole('heading', { name: 'Введите PIN-код' }).waitFor({ timeout: 30_000 });
+    await typePin(page, owner.pin);
+    await page.getByTestId('shell-place').waitFor({ timeout: 30_000 });
+    await goInside(page, '/sales');
+    await tiles.first().waitFor({ timeout: 30_000 });
+    assert.equal(await tiles.count(), shown, 'the whole catalog from the offline copy');
+    assert.equal(await page.getByText('Каталог не загрузился').count(), 0);
+    await page.getByTestId('connection-status').filter({ hasText: 'Оффлайн' }).waitFor({ timeout: 20_000 });
+    await animationsDone(page);
+    await page.screenshot({ path: path.join(SHOTS, 'offline-reload-till.png') });
+    await page.setViewportSize(PHONE);
+    await tiles.first().waitFor();
+    await animationsDone(page);
+    await page.screenshot({ path: path.join(SHOTS, 'offline-reload-phone.png') });
+    await page.setViewportSize(TILL);
+
+    const line = await ringUp();
+    const sale = await sellWhileAway();
+    // The shift counts the sale that waits in the queue.
+    await shiftShowsChecks(checksBefore + 1);
+
+    await restartBackend();
+    await queueDrained();
+    const stored = await salesWithKey(sale.clientSaleId);
+    assert.equal(stored.length, 1, 'one sale under the key');
+    assert.equal(stored[0].total, sale.total);
+    assert.deepEqual(
+      stored[0].items.map((item) => [String(item.productId), item.qty]),
+      [[line.id, line.qty]],
+    );
+    assert.equal(await todaysChecks(), checksBefore + 1);
+    await shiftShowsChecks(checksBefore + 1);
+  });
+
   it('does not duplicate a sale whose first send was cut off by a backend killed after its commit', async () => {
     await dismissToasts(page);
     const line = await ringUp();
@@ -177,7 +228,7 @@ describe('selling while the backend is away', { timeout: 600_000 }, () => {
     const sale = await sellWhileAway();
     const postsBefore = gate.salePosts();
 
-    const cut = gate.cutNextSaleAnswer(() => killBackendHard(dataDir));
+    const cut = gate.cutNextSaleAnswer(() => killBackendHard(backend));
     await restartBackend();
     await cut;
     await backend.stop();

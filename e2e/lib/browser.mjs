@@ -96,7 +96,7 @@ export async function startBackend({
         reject(new Error(`backend exited early (code ${code}, signal ${signal})\n${stderr}`));
       });
     });
-    return { url, stop, lines: () => [...stdoutLines], dataDir: dir };
+    return { url, stop, lines: () => [...stdoutLines], dataDir: dir, pid: child.pid };
   } catch (error) {
     await stop();
     throw error;

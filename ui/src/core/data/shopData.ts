@@ -1,7 +1,6 @@
 import { isNetworkTypeFailure } from '../api/errors';
 import { queryString, type JsonObject, type RequestFn } from '../api/request';
-import type { Json } from '../offline/record';
-import { PRODUCT_CACHE_LIMIT } from '../offline/record';
+import { isLocalId, PRODUCT_CACHE_LIMIT, type Json } from '../offline/record';
 import type { DataService, ReadOptions } from './dataService';
 
 // The shop's data as screens read it, each through the offline copy with its own options. Records
@@ -19,11 +18,60 @@ const list = (answer: JsonObject, key: string): Json[] => {
   return Array.isArray(value) ? value.filter((item): item is Json => typeof item === 'object' && item !== null) : [];
 };
 const listIn = (cache: Json, field: string): Json[] | null => (Array.isArray(cache[field]) ? (cache[field] as Json[]) : null);
-const orNull = <T>(value: T[] | null): T[] | null => (value && value.length > 0 ? value : value);
+const isObject = (value: unknown): value is Json => typeof value === 'object' && value !== null && !Array.isArray(value);
+const text = (value: unknown): string => (typeof value === 'string' || typeof value === 'number' ? String(value) : '');
 
 export interface ProductPage {
   products: Json[];
   total: number;
+}
+
+// The screen asks for pages past the copy's cap; it stops here whatever the total says.
+const CATALOG_CEILING = 10_000;
+const CATALOG_PAGE = 200;
+
+// The branch the copy's products belong to, or '' when the copy does not say.
+const productBranch = (cache: Json): string => (isObject(cache.productCacheScope) ? text(cache.productCacheScope.branchId) : '');
+
+// A page of the catalog takes the place in the copy's list of what it replaces: from where the
+// copy had its first product to where it had its last (its own offsets when the copy had neither),
+// so products that moved between pages are neither lost nor kept twice. The products after it stay
+// until their own page arrives, so a refresh cut short by the backend going away keeps the rest of
+// the catalog; the last page ends the list.
+export function mergeProductPage(known: readonly Json[], page: readonly Json[], offset: number, total: number): Json[] {
+  const fresh = new Set(page.map((product) => text(product.id)));
+  const stale = (list: readonly Json[]) => list.filter((product) => !fresh.has(text(product.id)));
+  const at = (product: Json | undefined) => (product ? known.findIndex((entry) => text(entry.id) === text(product.id)) : -1);
+  const first = at(page[0]);
+  const last = at(page[page.length - 1]);
+  const start = first >= 0 ? Math.min(first, offset) : offset;
+  const end = last >= 0 ? last + 1 : offset + page.length;
+  const after = offset + page.length >= total ? [] : stale(known.slice(Math.max(start, end)));
+  return [...stale(known.slice(0, start)), ...page, ...after].slice(0, PRODUCT_CACHE_LIMIT);
+}
+
+// The copy's products answer for the branch they were loaded for only.
+export function cachedProductsFor(cache: Json, branchId: string): Json[] | null {
+  const products = listIn(cache, 'products');
+  if (!products) return null;
+  const scope = productBranch(cache);
+  return scope === '' || scope === branchId ? products : null;
+}
+
+// The backend's journal, with the sales this till recorded offline that the backend does not have
+// yet (told by their clientSaleId): their money is in the drawer and their goods off the shelf.
+export function withPendingSales(fresh: readonly Json[], known: readonly Json[]): Json[] {
+  const arrived = new Set(fresh.map((sale) => text(sale.clientSaleId)).filter((key) => key !== ''));
+  const pending = known.filter((sale) => sale.offlinePending === true && isLocalId(sale.id) && !arrived.has(text(sale.clientSaleId)));
+  return [...pending, ...fresh];
+}
+
+// The copy holds one shift: it answers only for the register it was opened on.
+export function cachedShiftFor(cache: Json, registerId: string): Json | null {
+  const shift = cache.shift;
+  if (!isObject(shift)) return null;
+  const register = text(shift.registerId);
+  return register === '' || register === registerId ? shift : null;
 }
 
 export function createShopData(service: DataService, request: RequestFn, loopback: boolean) {
@@ -34,7 +82,7 @@ export function createShopData(service: DataService, request: RequestFn, loopbac
       {
         remote: async () => list(await request(path), key),
         write: (cache, value) => void (cache[field] = value),
-        read: (cache) => orNull(listIn(cache, field)),
+        read: (cache) => listIn(cache, field),
       },
       options,
     );
@@ -60,15 +108,15 @@ export function createShopData(service: DataService, request: RequestFn, loopbac
           return { products: list(answer, 'products'), total: Number(answer.total ?? 0) };
         },
         write: (cache, value) => {
-          // An empty answer with total 0 leaves the copy alone; only the plain first pages feed it.
+          // An empty answer with total 0 leaves the copy alone; only the plain pages feed it.
           if ((value.products.length === 0 && value.total === 0) || page.q || (page.category && page.category !== 'Все')) return;
-          const known = page.offset === 0 ? [] : listIn(cache, 'products') ?? [];
-          cache.products = [...known, ...value.products].slice(0, PRODUCT_CACHE_LIMIT);
+          const known = cachedProductsFor(cache, context.branchId) ?? [];
+          cache.products = mergeProductPage(known, value.products, page.offset, value.total);
           cache.productCatalogTotal = value.total;
-          cache.productCacheScope = { branchId: context.branchId };
+          cache.productCacheScope = { ...(isObject(cache.productCacheScope) ? cache.productCacheScope : {}), branchId: context.branchId };
         },
         read: (cache) => {
-          const products = listIn(cache, 'products');
+          const products = cachedProductsFor(cache, context.branchId);
           if (!products) return null;
           const needle = page.q?.trim().toLowerCase() ?? '';
           const matching = products.filter(
@@ -89,7 +137,12 @@ export function createShopData(service: DataService, request: RequestFn, loopbac
     getProductCategories: (branchId: string) =>
       cachedList('/categories' + queryString({ branchId }), 'categories', 'productCategories', {})(),
     getReadyBouquets: cachedList('/bouquets', 'bouquets', 'bouquets', { preferCache: true }),
-    getSales: cachedList('/sales', 'sales', 'sales', {}),
+    getSales: (branchId?: string) =>
+      service.read<Json[]>({
+        remote: async () => list(await request('/sales' + queryString({ branchId })), 'sales'),
+        write: (cache, value) => void (cache.sales = withPendingSales(value, listIn(cache, 'sales') ?? [])),
+        read: (cache) => listIn(cache, 'sales'),
+      }),
     getOrders: cachedList('/orders', 'orders', 'orders', { forceRemote: true, timeoutMs: pick(2500, 4000) }),
     getCustomers: cachedList('/clients', 'clients', 'customers', { preferCache: true }),
     getPriceLists: cachedList('/client-price-lists', 'priceLists', 'priceLists', { forceRemote: true, timeoutMs: pick(8000, 5000) }),
@@ -101,16 +154,17 @@ export function createShopData(service: DataService, request: RequestFn, loopbac
         write: (cache, value) => void (cache.currencyConfig = value),
         read: (cache) => (cache.currencyConfig as Json | null) ?? null,
       }),
-    getShiftSummary: (context: Pick<ShopContext, 'branchId' | 'registerId' | 'userId'>) =>
+    // Prefers the copy; after the till opened or closed a shift the caller asks for the backend.
+    getShiftSummary: (context: Pick<ShopContext, 'branchId' | 'registerId' | 'userId'>, options: { forceRemote?: boolean } = {}) =>
       service.read<Json | null>(
         {
           remote: async () =>
-            ((await request('/shifts/current' + queryString({ storeId: context.branchId, registerId: context.registerId, userId: context.userId })))
+            ((await request('/shifts/current' + queryString({ storeId: context.branchId, registerId: context.registerId, userId: context.userId || undefined })))
               .shift as Json | null) ?? null,
           write: (cache, value) => void (cache.shift = value),
-          read: (cache) => (cache.shift as Json | null) ?? null,
+          read: (cache) => cachedShiftFor(cache, context.registerId),
         },
-        { preferCache: true },
+        options.forceRemote ? { forceRemote: true } : { preferCache: true },
       ),
     getFinanceWorkspace: (branchId: string) =>
       service.read<Json>(
@@ -139,15 +193,20 @@ export function createShopData(service: DataService, request: RequestFn, loopbac
     getProductsPage: productsPage,
   };
 
-  // Every product of the branch for the copy: pages of 200 by name until the total or the cap.
-  const allProducts = async (context: ShopContext) => {
-    for (let offset = 0; offset < PRODUCT_CACHE_LIMIT; offset += 200) {
-      const page = await productsPage(context, { limit: 200, offset });
-      if (offset + page.products.length >= page.total || page.products.length === 0) return;
+  // Every product of the branch, in pages by name, until the total or the ceiling; each page passes
+  // through the copy, so without the backend the copy answers.
+  const catalog = async (context: ShopContext, ceiling = CATALOG_CEILING): Promise<Json[]> => {
+    const products: Json[] = [];
+    for (let offset = 0; offset < ceiling; offset += CATALOG_PAGE) {
+      const page = await productsPage(context, { limit: CATALOG_PAGE, offset });
+      products.push(...page.products);
+      if (offset + page.products.length >= page.total || page.products.length === 0) break;
     }
+    return products;
   };
+  const allProducts = (context: ShopContext) => catalog(context, PRODUCT_CACHE_LIMIT);
 
-  return { ...reads, allProducts };
+  return { ...reads, catalog, allProducts };
 }
 
 export type ShopData = ReturnType<typeof createShopData>;
@@ -198,6 +257,8 @@ export function createCacheRefresher(service: Pick<DataService, 'reload'>, data:
         return () => data.getReceiptSettings(ctx.branchId, { forceRemote: true });
       case 'getShiftSummary':
         return () => data.getShiftSummary(ctx);
+      case 'getSales':
+        return () => data.getSales(ctx.branchId);
       default: {
         const read = data[name] as () => Promise<unknown>;
         return () => read();

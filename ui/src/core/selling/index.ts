@@ -1,6 +1,6 @@
 // The selling screens' data: typed backend calls, query hooks and the one sale submission.
 export * from './queries';
-export { type SellingApi, type ProductQuery, type FinanceOperationBody } from './sellingApi';
+export { type SellingApi, type FinanceOperationBody } from './sellingApi';
 export { submitSale, type SaleOutcome } from './submitSale';
 export { type FinanceWorkspace, type FinanceBalanceRecord } from './financeRecords';
 export { tillClientId } from './tillClientId';

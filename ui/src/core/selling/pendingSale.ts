@@ -29,14 +29,14 @@ const isBonus = (payment: Payment) => payment.methodCode === BONUS_CODE;
 const isDebt = (payment: Payment) => payment.method === 'debt' || payment.methodCode === DEBT_CODE;
 const baseOf = (payment: Payment) => toMoney(num(payment.amountBase ?? payment.amount));
 
-// Goods leave the shelf; services carry no stock. The status follows the backend's rule.
-function takeFromStock(cache: Json, sale: SaleRequest): void {
+// Goods leave the shelf; services carry no stock. The status follows the backend's rule. Also
+// what the screen's catalog shows after a sale until the backend's figures come back.
+export function productsAfterSale(products: readonly Json[], items: SaleRequest['items']): Json[] {
   const sold = new Map<string, number>();
-  for (const item of sale.items) {
+  for (const item of items) {
     if (item.type === 'product' && item.productId !== undefined) sold.set(item.productId, (sold.get(item.productId) ?? 0) + item.qty);
   }
-  if (sold.size === 0) return;
-  cache.products = listIn(cache, 'products').map((product) => {
+  return products.map((product) => {
     const qty = sold.get(String(product.id));
     if (qty === undefined || product.kind === 'service') return product;
     const next: Json = { ...product };
@@ -47,6 +47,11 @@ function takeFromStock(cache: Json, sale: SaleRequest): void {
     if (product.allowNegativeStock !== true) next.status = left <= 0 ? 'critical' : left <= num(product.minStock) ? 'low' : 'active';
     return next;
   });
+}
+
+function takeFromStock(cache: Json, sale: SaleRequest): void {
+  if (!sale.items.some((item) => item.type === 'product' && item.productId !== undefined)) return;
+  cache.products = productsAfterSale(listIn(cache, 'products'), sale.items);
 }
 
 function markBouquetsSold(cache: Json, sale: SaleRequest): void {

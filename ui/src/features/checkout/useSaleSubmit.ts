@@ -1,9 +1,5 @@
-import { useQueryClient } from '@tanstack/react-query';
 import { useRef } from 'react';
-import type { Product } from '../../domain/catalog/product';
-import { withStockChange } from '../../domain/catalog/stock';
 import { cartTotals, clearCart, newClientSaleId } from '../../domain/cart/cart';
-import { isStockLine, type CartLine } from '../../domain/cart/cartLine';
 import type { PaymentSubmission } from '../../domain/checkout/paymentWindow';
 import { EARLIER_SALE_STANDS } from '../../domain/checkout/replayComparison';
 import { buildSaleRequest } from '../../domain/checkout/saleRequest';
@@ -12,7 +8,7 @@ import { receiptCurrencyTotals, saleCurrency } from '../../domain/pricing/curren
 import type { Shift } from '../../domain/shift/shiftRecord';
 import { isNetworkTypeFailure } from '../../core/api';
 import { useClientCore } from '../../core';
-import { browserIds, messageOr, sellingKeys, useCartStore, useSellingRefresh, writeSale, type Till } from '../../core/selling';
+import { browserIds, messageOr, useCartStore, useSellingRefresh, writeSale, type Till } from '../../core/selling';
 import { useToast } from '../../ui';
 import { useSalePrint } from './useSalePrint';
 
@@ -31,26 +27,11 @@ export const SAVED_OFFLINE = {
 
 export type SubmitResult = 'sold' | 'kept';
 
-// Catalog copies after a sale, until the refetch answers: what this receipt took is gone.
-function soldFromCatalog(products: readonly Product[] | undefined, lines: readonly CartLine[]): Product[] | undefined {
-  if (!products) {
-    return products;
-  }
-  const sold = new Map<string, number>();
-  for (const line of lines) {
-    if (isStockLine(line) && line.productId) {
-      sold.set(line.productId, (sold.get(line.productId) ?? 0) + line.qty);
-    }
-  }
-  return products.map((product) => (sold.has(product.id) ? withStockChange(product, -(sold.get(product.id) ?? 0)) : product));
-}
-
 // Sends the open receipt as a sale with the payment the window made. One sale at a time; a
 // failure keeps the receipt and its clientSaleId, so paying again is recognised as the same sale.
 export function useSaleSubmit(till: Till, config: CurrencyConfig, shift: Shift | null | undefined) {
   const core = useClientCore();
   const store = useCartStore();
-  const queryClient = useQueryClient();
   const refresh = useSellingRefresh();
   const toast = useToast();
   const salePrint = useSalePrint();
@@ -105,12 +86,12 @@ export function useSaleSubmit(till: Till, config: CurrencyConfig, shift: Shift |
         return 'kept';
       }
       if (outcome.kind === 'queued' || !outcome.answer.replayed) {
-        queryClient.setQueryData<Product[]>(sellingKeys.products(till), (products) => soldFromCatalog(products, cart.items));
+        refresh.takeFromCatalog(till, body.items);
       }
       store.getState().apply((state) => clearCart(state, browserIds));
       if (outcome.kind === 'queued') {
-        // Nothing to refetch while the backend is away: the lists keep this till's own figures
-        // until the sale arrives and the backend's events bring fresh ones.
+        // The journal and the shift show the sale from the offline copy until it arrives.
+        refresh.queued(till);
         const text = core.host ? SAVED_OFFLINE.desktopText : SAVED_OFFLINE.browserText;
         toast.success(text, { title: SAVED_OFFLINE.title, durationMs: 8_000 });
         return 'sold';

@@ -5,7 +5,7 @@ import type { Product } from '../../domain/catalog/product';
 import { cartTotals } from '../../domain/cart/cart';
 import { paymentPrecheck } from '../../domain/checkout/checkoutGate';
 import { formatSum } from '../../domain/money/money';
-import { useCart, useCategories, useCurrentShift, useProducts, useTill, type CheckoutSlot } from '../../core/selling';
+import { useCart, useCategories, useCurrentShift, usePaymentMethods, useProducts, useTill, type CheckoutSlot } from '../../core/selling';
 import { Button, ConfirmDialog, useToast } from '../../ui';
 import { CatalogPanel } from './CatalogPanel';
 import { LineEditorDialog } from './LineEditorDialog';
@@ -34,6 +34,9 @@ export function SalesPage({ Checkout }: { Checkout: CheckoutSlot }) {
   const products = useProducts(till);
   const categories = useCategories(till.branchId);
   const shift = useCurrentShift(till);
+  // Loaded with the screen, so the payment window has its methods (and the offline copy keeps
+  // them) before the backend can go away.
+  usePaymentMethods();
   const actions = useReceiptActions(till);
   const [open, setOpen] = useState<Open>({ kind: 'none' });
   const [sheetOpen, setSheetOpen] = useState(false);
@@ -85,7 +88,7 @@ export function SalesPage({ Checkout }: { Checkout: CheckoutSlot }) {
         products={catalog}
         categories={categories.data ?? []}
         loading={products.isPending && till.branchId !== ''}
-        failed={products.isError}
+        failed={products.isError && products.data === undefined}
         onRetry={() => void products.refetch()}
         onTap={onTap}
       />
