@@ -8,6 +8,7 @@ import { cursorScopeKey, type QueryKeyName } from '../realtime/eventKeys';
 import { createNewDataNotice, NEW_DATA_TEXT, NEW_DATA_TITLE } from '../realtime/newDataNotice';
 import { createRealtimeService, socketRootOf, type SocketLike } from '../realtime/realtimeService';
 import { createStaleMarker } from '../realtime/staleMarker';
+import { refreshedLogin } from './loginRefresh';
 import { createSyncApi } from '../realtime/syncApi';
 
 export type SessionNotice = { tone: 'success' | 'warning' | 'error'; title: string; description: string };
@@ -58,13 +59,14 @@ export function startWorkingSession(deps: WorkingSessionDeps): () => void {
       if (behaviour.status === 'fulfilled') core.auth.setState({ systemBehavior: behaviour.value });
       return;
     }
-    const liveBranch = stores.status === 'fulfilled' ? stores.value.find((branch) => String(branch.id) === login.store.id) : undefined;
-    state.setSession({
-      user: login.user ?? state.user,
-      register: login.register,
-      store: liveBranch ? { ...login.store, ...(liveBranch as object) } : login.store,
-      systemBehavior: behaviour.status === 'fulfilled' ? behaviour.value : state.systemBehavior,
-    });
+    state.setSession(
+      refreshedLogin(
+        state,
+        login,
+        stores.status === 'fulfilled' ? stores.value : [],
+        behaviour.status === 'fulfilled' ? behaviour.value : null,
+      ),
+    );
   };
 
   const applySettings = (payload: Record<string, unknown>): boolean => {
