@@ -1,8 +1,9 @@
 import { describe, expect, it } from 'vitest';
+import { ApiConnectionError, ApiHttpError } from '../api/errors';
 import type { PosUser, WorkingLogin } from '../auth/sessionRecord';
 import { defaultSystemBehavior } from '../auth/systemBehavior';
 import { mapBranch } from '../registers/records';
-import { refreshedLogin } from './loginRefresh';
+import { refreshedLogin, sessionEnded } from './loginRefresh';
 
 const cashier = { id: '3', name: 'Кассир' } as PosUser;
 const login = (user: PosUser | null): WorkingLogin => ({
@@ -32,5 +33,22 @@ describe('refreshedLogin', () => {
       expect(next.user).toBe(cashier);
       expect(next.systemBehavior).toBe(behaviour);
     }
+  });
+});
+
+describe('sessionEnded', () => {
+  it.each([
+    ['revoked session', new ApiHttpError(401, 'Сессия кассы истекла. Войдите снова.'), 'Сессия кассы истекла. Войдите снова.'],
+    ['register taken away', new ApiHttpError(404, 'Касса не найдена'), 'Касса не найдена'],
+    ['forbidden', new ApiHttpError(403, 'Нет доступа'), 'Нет доступа'],
+    ['backend down', new ApiConnectionError(), null],
+    ['server error', new ApiHttpError(500, 'Ошибка сервера'), null],
+    ['conflict', new ApiHttpError(409, 'Конфликт'), null],
+  ])('%s', (_, error, expected) => {
+    expect(sessionEnded({ status: 'rejected', reason: error })).toBe(expected);
+  });
+
+  it('a resumed session is not ended', () => {
+    expect(sessionEnded({ status: 'fulfilled', value: {} })).toBeNull();
   });
 });

@@ -1,3 +1,4 @@
+import { ApiHttpError } from '../api/errors';
 import type { PosUser, WorkingLogin } from '../auth/sessionRecord';
 import type { SystemBehavior } from '../auth/systemBehavior';
 import { activeBranches } from '../registers/records';
@@ -19,4 +20,13 @@ export function refreshedLogin(held: HeldLogin, login: WorkingLogin, rawBranches
     store: live ? { ...login.store, ...live } : login.store,
     systemBehavior: behaviour ?? held.systemBehavior,
   };
+}
+
+// The backend refused the session itself (revoked, expired, register released): the till holds
+// no usable token any more and goes back to sign-in. Network failures and server errors keep it.
+export function sessionEnded(outcome: PromiseSettledResult<unknown>): string | null {
+  if (outcome.status !== 'rejected') return null;
+  const error: unknown = outcome.reason;
+  if (!(error instanceof ApiHttpError) || ![401, 403, 404].includes(error.status)) return null;
+  return error.message || 'Сессия кассы истекла. Войдите снова.';
 }
