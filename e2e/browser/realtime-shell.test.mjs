@@ -92,9 +92,7 @@ describe('the shell with realtime', { timeout: 300_000 }, () => {
     assert.ok(Object.values(state.cursorSeqByScope).some((seq) => seq > 0), 'till B advanced its cursor');
   });
 
-  // Passed on its own branch; since the selling screens and the print client joined, the status
-  // stays online through a stopped backend. Kept running and reported until that is found.
-  it('shows offline while the backend is stopped and comes back online by itself', { todo: 'status stays online after the merge' }, async () => {
+  it('shows offline while the backend is stopped and comes back online by itself', async () => {
     await tillB.evaluate(() => {
       window.__sameDocument = true;
     });

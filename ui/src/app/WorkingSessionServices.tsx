@@ -4,6 +4,7 @@ import { useNavigate } from 'react-router';
 import { useAuth, useClientCore } from '../core';
 import { startTillPrintAgent } from '../core/printJobs/tillPrinting';
 import { startWorkingSession } from '../core/session/workingSession';
+import { startCurrencyRefresher } from '../core/shell/currencyRefresher';
 import { hasAnyRoute, hasWorkRoute } from '../core/shell/routeRules';
 import { useToast } from '../ui';
 import { startWarmup } from './warmup';
@@ -37,9 +38,16 @@ export function WorkingSessionServices() {
       goToLogin: () => void navigate('/login', { replace: true }),
     });
     const stopWarmup = startWarmup(core, queryClient);
+    const stopCurrency = startCurrencyRefresher({
+      profile: document.documentElement.dataset.posPerformance === 'low' ? 'low' : 'standard',
+      pageVisible: () => document.visibilityState !== 'hidden',
+      // Every cached currency query, shown or not, so an opened payment dialog has today's rate.
+      refresh: () => void queryClient.invalidateQueries({ queryKey: ['currency-config'], refetchType: 'all' }),
+    });
     return () => {
       stop();
       stopWarmup();
+      stopCurrency();
     };
   }, [core, queryClient, toast, navigate, working, userId, storeId, registerId]);
 

@@ -3,6 +3,7 @@ import { createHealthMonitor, type HealthMonitor } from './api/health';
 import { resolveMediaUrl } from './api/media';
 import { createApprovalApi, type ApprovalApi } from './approval/approvalGate';
 import { createApprovalHolder, type ApprovalHolder } from './approval/approvalHolder';
+import { needsOnlineApproval } from './approval/onlineOnlyActions';
 import { createAuthApi, type AuthApi } from './auth/authApi';
 import { createAuthStore, type AuthStore } from './auth/authStore';
 import { browserTraits, getDeviceIdentity } from './auth/deviceIdentity';
@@ -133,6 +134,7 @@ export function createClientCore(env: ClientCoreEnv): ClientCore {
     runtime: env.host ? 'desktop' : 'browser',
     offlineModeEnabled: () => auth.getState().systemBehavior.pwaOfflineModeEnabled,
     scheduleFlush: (delay) => sync?.scheduleFlush(delay),
+    needsApproval: (action) => needsOnlineApproval(action, auth.getState().user?.adminApprovalPermissions),
   });
   const shop = createShopData(data, request, loopback);
   const clientId = realtimeClientId(local);

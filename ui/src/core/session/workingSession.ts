@@ -8,6 +8,7 @@ import { cursorScopeKey, type QueryKeyName } from '../realtime/eventKeys';
 import { createNewDataNotice, NEW_DATA_TEXT, NEW_DATA_TITLE } from '../realtime/newDataNotice';
 import { createRealtimeService, socketRootOf, type SocketLike } from '../realtime/realtimeService';
 import { createStaleMarker } from '../realtime/staleMarker';
+import { refreshedLogin, sessionEnded } from './loginRefresh';
 import { createSyncApi } from '../realtime/syncApi';
 
 export type SessionNotice = { tone: 'success' | 'warning' | 'error'; title: string; description: string };
@@ -45,7 +46,20 @@ export function startWorkingSession(deps: WorkingSessionDeps): () => void {
   const timers: ReturnType<typeof setInterval>[] = [];
   let stopped = false;
 
+  // Signs the till out and back to sign-in: a back office "logout", or a session the backend ended.
+  const release = async (description: string) => {
+    deps.clearQueries();
+    deps.notify({ tone: 'warning', title: 'Сессия закрыта', description });
+    auth().logout();
+    await core.vault.clear().catch(() => undefined);
+    deps.goToLogin();
+  };
+
   const refreshLogin = async () => {
+    // A back office "logout" revokes the session before the till hears of it, and a refused
+    // resume clears the token the command poll needs: so the commands are read first.
+    await commands.poll();
+    if (stopped || !auth().isAuthenticated) return;
     const [session, behaviour, stores] = await Promise.allSettled([
       core.authApi.resumePosSession(),
       core.authApi.getSystemBehaviorSettings(),
@@ -53,18 +67,24 @@ export function startWorkingSession(deps: WorkingSessionDeps): () => void {
     ]);
     const state = auth();
     if (stopped || !state.isAuthenticated) return;
+    const ended = sessionEnded(session);
+    if (ended !== null) {
+      await release(ended);
+      return;
+    }
     const login = session.status === 'fulfilled' ? workingLoginFrom(session.value) : null;
     if (!login) {
       if (behaviour.status === 'fulfilled') core.auth.setState({ systemBehavior: behaviour.value });
       return;
     }
-    const liveBranch = stores.status === 'fulfilled' ? stores.value.find((branch) => String(branch.id) === login.store.id) : undefined;
-    state.setSession({
-      user: login.user ?? state.user,
-      register: login.register,
-      store: liveBranch ? { ...login.store, ...(liveBranch as object) } : login.store,
-      systemBehavior: behaviour.status === 'fulfilled' ? behaviour.value : state.systemBehavior,
-    });
+    state.setSession(
+      refreshedLogin(
+        state,
+        login,
+        stores.status === 'fulfilled' ? stores.value : [],
+        behaviour.status === 'fulfilled' ? behaviour.value : null,
+      ),
+    );
   };
 
   const applySettings = (payload: Record<string, unknown>): boolean => {
@@ -88,14 +108,8 @@ export function startWorkingSession(deps: WorkingSessionDeps): () => void {
         stale.mark(['shift-summary'], 'now');
         deps.notify({ tone: 'warning', title: 'Смена закрыта', description: 'Смена была закрыта из веб-панели.' });
       },
-      logout: async () => {
-        deps.clearQueries();
-        deps.notify({ tone: 'warning', title: 'Сессия закрыта', description: 'Касса освобождена из веб-панели.' });
-        auth().logout();
-        // The back office released the register: the stored session no longer opens it.
-        await core.vault.clear().catch(() => undefined);
-        deps.goToLogin();
-      },
+      // The back office released the register: the stored session no longer opens it.
+      logout: () => release('Касса освобождена из веб-панели.'),
     },
   });
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { buildCapabilities, type CapabilityHolder } from '../../domain/access/capabilities';
-import { detectDevice, landingRoute, layoutRedirect, mobileLandingRoute, navigationItems, ROUTE_TABLE, routeMatches } from './routeRules';
+import { bottomBarItems, detectDevice, landingRoute, layoutRedirect, mobileLandingRoute, navigationItems, ROUTE_TABLE, routeMatches } from './routeRules';
 
 const all = { available: new Set([...ROUTE_TABLE.map((entry) => entry.path), '/attendance']), fallback: '/home' };
 const cashier = (...keys: string[]): CapabilityHolder => ({
@@ -64,4 +64,13 @@ describe('layout guard and navigation', () => {
     [{ userAgent: 'Mozilla/5.0 (X11; Linux)', platform: 'Linux', maxTouchPoints: 0, runtime: 'browser' as const, narrowViewport: true }, true, true],
     [{ userAgent: 'Mozilla/5.0 (X11; Linux)', platform: 'Linux', maxTouchPoints: 0, runtime: 'desktop' as const, narrowViewport: true }, false, false],
   ])('device %o is mobile %s, phone browser %s', (traits, mobile, phoneBrowser) => expect(detectDevice(traits)).toEqual({ mobile, phoneBrowser }));
+});
+
+describe('bottomBarItems', () => {
+  it.each([
+    ['an owner gets the four that exist', owner, ['/dashboard', '/sales', '/orders', '/settings']],
+    ['a cashier only what they may open', cashier('pos.enabled', 'pos.nav.sales', 'pos.nav.shift'), ['/sales']],
+  ])('%s', (_, user, expected) => {
+    expect(bottomBarItems(navigationItems(user, desktop, all)).map((item) => item.path)).toEqual(expected);
+  });
 });

@@ -124,3 +124,8 @@ export function detectDevice(traits: DeviceTraits): Device {
     phoneBrowser;
   return { mobile, phoneBrowser };
 }
+
+// The bottom bar of a narrow desktop window: the permitted navigation items among its targets.
+export function bottomBarItems(items: readonly RouteEntry[]): RouteEntry[] {
+  return items.filter((item) => BOTTOM_BAR_TARGETS.has(item.path));
+}

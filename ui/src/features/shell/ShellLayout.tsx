@@ -7,10 +7,11 @@ import { lockTill } from '../../core/auth';
 import { useHostAdapter } from '../../core/host';
 import { installCloseGuard } from '../../core/shell/closeGuard';
 import { shellLayoutStore } from '../../core/shell/layoutStore';
-import { layoutRedirect, navigationItems, type ShellRules } from '../../core/shell/routeRules';
+import { bottomBarItems, layoutRedirect, navigationItems, type ShellRules } from '../../core/shell/routeRules';
 import { useTopbarState } from '../../core/shell/TopbarSlots';
 import { hasCapability } from '../../domain/access/capabilities';
 import { useToast } from '../../ui';
+import { BottomBar } from './BottomBar';
 import { StorageAlert, useStorageErrorToast } from './ConnectionButton';
 import { Sidebar } from './Sidebar';
 import { TopBar } from './TopBar';
@@ -103,6 +104,7 @@ export function ShellLayout({ rules, children, onPreload }: ShellLayoutProps) {
         )}
         <StorageAlert />
         <main className="shell-screen">{children}</main>
+        {chrome && !device.mobile && <BottomBar items={bottomBarItems(items)} onNavigate={() => setCollapsed(true)} />}
       </div>
     </div>
   );

@@ -1,33 +1,10 @@
-import {
-  ClipboardList,
-  Flower2,
-  Gauge,
-  LayoutGrid,
-  MessageCircle,
-  PanelLeftClose,
-  Settings,
-  ShoppingCart,
-  Timer,
-  Users,
-  type LucideIcon,
-} from 'lucide-react';
+import { Flower2, PanelLeftClose } from 'lucide-react';
 import { NavLink } from 'react-router';
 import type { RouteEntry } from '../../core/shell/routeRules';
 import { roleLabel } from '../../core/auth';
 import type { PosUser } from '../../core/auth/sessionRecord';
 import { ConnectionButton } from './ConnectionButton';
-
-const ICONS: Record<string, LucideIcon> = {
-  '/dashboard': Gauge,
-  '/sales': ShoppingCart,
-  '/orders': ClipboardList,
-  '/bouquet-builder': Flower2,
-  '/ready-bouquets': LayoutGrid,
-  '/telegram-requests': MessageCircle,
-  '/customers': Users,
-  '/shift': Timer,
-  '/settings': Settings,
-};
+import { navIcon } from './navIcons';
 
 function initials(name: string): string {
   const parts = name.split(/\s+/).filter(Boolean);
@@ -66,7 +43,7 @@ export function Sidebar(props: SidebarProps) {
       {props.items.length === 0 && <p className="shell-sidebar__empty">Нет доступных разделов</p>}
       <ul className="shell-sidebar__items">
         {props.items.map((item) => {
-          const Icon = ICONS[item.path] ?? LayoutGrid;
+          const Icon = navIcon(item.path);
           return (
             <li key={item.path}>
               <NavLink

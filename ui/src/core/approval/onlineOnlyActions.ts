@@ -1,0 +1,36 @@
+// Queued actions that must reach the backend at once when the signed-in employee's approval list
+// names any of their permissions: an administrator has to confirm them there, which a queued
+// copy sent later could not ask for.
+const SELLING = ['pos.sales.sell', 'pos.sales.acceptPayment', 'pos.sales.applyDiscount', 'pos.sales.changePrice', 'pos.sales.customer', 'pos.bouquets.sellReady'];
+const HELD = ['pos.sales.hold'];
+const CATALOG = ['pos.stock.receive', 'pos.stock.inventory'];
+const CUSTOMERS = ['pos.customers.edit', 'pos.sales.customer'];
+
+const ACTION_PERMISSIONS: Readonly<Record<string, readonly string[]>> = {
+  createSale: [...SELLING, 'pos.print.receipt'],
+  createReturn: ['pos.sales.refund'],
+  createBouquet: ['pos.bouquets.build'],
+  updateBouquet: ['pos.bouquets.build', 'pos.bouquets.disassemble', 'pos.bouquets.writeOff'],
+  sellBouquet: ['pos.bouquets.sellReady', 'pos.sales.sell'],
+  createHeldReceipt: HELD,
+  restoreHeldReceipt: HELD,
+  deleteHeldReceipt: HELD,
+  createProduct: CATALOG,
+  updateProduct: CATALOG,
+  createProductCategory: CATALOG,
+  updateProductCategory: CATALOG,
+  createOrder: ['pos.orders.create', 'pos.orders.edit', ...SELLING],
+  updateOrderStatus: ['pos.orders.status', 'pos.orders.edit', 'pos.orders.editCompletedAssignments', ...SELLING],
+  createCustomer: CUSTOMERS,
+  updateCustomer: CUSTOMERS,
+  createCustomerDebtPayment: [...CUSTOMERS, 'pos.sales.acceptPayment'],
+  updateReceiptSettings: ['pos.settings.printer'],
+  openShift: ['pos.shift.open'],
+  closeShift: ['pos.shift.close'],
+};
+
+export function needsOnlineApproval(action: string, approvalList: readonly string[] | null | undefined): boolean {
+  const permissions = ACTION_PERMISSIONS[action];
+  if (!permissions || !approvalList || approvalList.length === 0) return false;
+  return permissions.some((permission) => approvalList.includes(permission));
+}
