@@ -2,6 +2,7 @@ import { Menu as MenuIcon } from 'lucide-react';
 import { useTopbarState } from '../../core/shell/TopbarSlots';
 import { ConnectionButton } from './ConnectionButton';
 import { DisplayModeButton } from './DisplayModeButton';
+import { useBackendRecheck } from './useBackendRecheck';
 
 export interface TopBarProps {
   sidebarCollapsed: boolean;
@@ -12,6 +13,7 @@ export interface TopBarProps {
 
 export function TopBar({ sidebarCollapsed, onOpenMenu, place }: TopBarProps) {
   const { leading, leadingRender, actions, hidden } = useTopbarState();
+  useBackendRecheck();
   if (hidden) return null;
   return (
     <header className="shell-topbar" data-testid="topbar">
