@@ -3,21 +3,10 @@ import type { SaleAnswer } from '../../domain/checkout/saleRecord';
 import type { Customer } from '../../domain/customer/customer';
 import { useClientCore } from '../../core';
 import { saleDoneNotice, salePrintRoute, useReceiptPrinting, type SalePrintRoute } from '../../core/printJobs';
-import { detectDevice } from '../../core/shell/routeRules';
+import { currentDevice } from '../../core/shell/currentDevice';
 import { useToast } from '../../ui';
 
-const PHONE_WIDTH = '(max-width: 767px)';
-
-function phoneScreen(runtime: 'desktop' | 'browser'): boolean {
-  const narrow = typeof window.matchMedia === 'function' && window.matchMedia(PHONE_WIDTH).matches;
-  return detectDevice({
-    userAgent: navigator.userAgent,
-    platform: navigator.platform,
-    maxTouchPoints: navigator.maxTouchPoints,
-    runtime,
-    narrowViewport: narrow,
-  }).mobile;
-}
+const phoneScreen = (runtime: 'desktop' | 'browser') => currentDevice(runtime).mobile;
 
 // The receipt of a sale: where it prints is decided before the sale is sent (a browser till
 // sends a print request for its chosen desktop till with the sale); after the sale the cashier

@@ -1,12 +1,7 @@
 import { useSyncExternalStore } from 'react';
 import { useRuntimeKind } from '../../core/host';
-import { detectDevice, type Device } from '../../core/shell/routeRules';
-
-const NARROW = '(max-width: 767px)';
-
-function narrowNow(): boolean {
-  return typeof window !== 'undefined' && typeof window.matchMedia === 'function' && window.matchMedia(NARROW).matches;
-}
+import { currentDevice, NARROW_VIEWPORT, narrowViewportNow } from '../../core/shell/currentDevice';
+import type { Device } from '../../core/shell/routeRules';
 
 // Phone or till, re-evaluated when the window crosses the phone width.
 export function useDevice(): Device {
@@ -14,18 +9,12 @@ export function useDevice(): Device {
   const narrow = useSyncExternalStore(
     (notify) => {
       if (typeof window === 'undefined' || typeof window.matchMedia !== 'function') return () => undefined;
-      const query = window.matchMedia(NARROW);
+      const query = window.matchMedia(NARROW_VIEWPORT);
       query.addEventListener('change', notify);
       return () => query.removeEventListener('change', notify);
     },
-    narrowNow,
+    narrowViewportNow,
     () => false,
   );
-  return detectDevice({
-    userAgent: typeof navigator === 'undefined' ? '' : navigator.userAgent,
-    platform: typeof navigator === 'undefined' ? '' : navigator.platform,
-    maxTouchPoints: typeof navigator === 'undefined' ? 0 : navigator.maxTouchPoints,
-    runtime,
-    narrowViewport: narrow,
-  });
+  return currentDevice(runtime, narrow);
 }
