@@ -6,7 +6,7 @@
 import { startBackend, launchBrowser } from '../../e2e/lib/browser.mjs';
 import { parseDemoShop } from '../../e2e/lib/demo-shop.mjs';
 import { goInside } from '../../e2e/lib/selling-page.mjs';
-import { chooseBranchAndRegister, fillCredentials, typePin } from '../../e2e/lib/sign-in-page.mjs';
+import { signInTill } from '../../e2e/lib/till-page.mjs';
 
 const PRODUCTS = 2000;
 const TAPS = Number(process.env.TAPS ?? 200);
@@ -50,11 +50,7 @@ try {
     const limit = Number(url.searchParams.get('limit') ?? 200);
     route.fulfill({ contentType: 'application/json', body: JSON.stringify({ products: catalog.slice(offset, offset + limit), total: PRODUCTS, limit, offset }) });
   });
-  await page.goto(backend.url + '/', { waitUntil: 'load' });
-  await fillCredentials(page, { organisation: shop.organisation, login: owner.login, password: owner.password });
-  await chooseBranchAndRegister(page);
-  await typePin(page, owner.pin);
-  await page.getByRole('button', { name: 'Сменить сотрудника' }).waitFor();
+  await signInTill(page, backend.url, owner, shop);
   await goInside(page, '/sales');
   await page.locator('button.product-tile').first().waitFor();
 
