@@ -108,7 +108,7 @@ describe('backend re-check while realtime is down', () => {
     expect(timers).toHaveLength(1);
 
     await new Promise((done) => setTimeout(done, 0)); // the first round ends
-    timers[0].run();
+    timers[0]?.run();
     await vi.waitFor(() => expect(deps.healthCheck).toHaveBeenCalledTimes(2));
     expect(timers).toHaveLength(2);
 
