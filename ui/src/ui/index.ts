@@ -12,6 +12,7 @@ export { tokens } from './tokens';
 export { TextField, type TextFieldProps } from './field/TextField';
 export { ChoiceList, EmptyState, type Choice, type ChoiceListProps, type EmptyStateProps } from './choice/ChoiceList';
 export { BrandFrame, StepCard, type StepCardProps } from './frame/StepCard';
+export { ChoiceChip, type ChoiceChipProps } from './chip/ChoiceChip';
 export { ApiStatus, StatusChip, type StatusChipProps } from './status/StatusChip';
 export type { ToastOptions } from './toast/toastStore';
 export { Menu, type MenuItem, type MenuProps } from './menu/Menu';

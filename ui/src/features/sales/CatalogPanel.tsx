@@ -4,7 +4,7 @@ import type { Category } from '../../domain/catalog/category';
 import type { Product } from '../../domain/catalog/product';
 import { isBouquetLine } from '../../domain/cart/cartLine';
 import { useCart } from '../../core/selling';
-import { Button, EmptyState } from '../../ui';
+import { Button, ChoiceChip, EmptyState } from '../../ui';
 import { ALL_CATEGORIES, filterCatalog } from './catalogFilter';
 import { ProductTile } from './ProductTile';
 
@@ -77,19 +77,17 @@ export function CatalogPanel({ products, categories, loading, failed, onRetry, o
         </label>
         <div className="catalog__chips" role="tablist" aria-label="Категории">
           {chips.map((name) => (
-            <button
+            <ChoiceChip
               key={name}
-              type="button"
               role="tab"
-              aria-selected={name === category}
-              className={name === category ? 'chip chip--active' : 'chip'}
-              onClick={() => {
+              active={name === category}
+              onSelect={() => {
                 setCategory(name);
                 setShown(PAGE);
               }}
             >
               {name}
-            </button>
+            </ChoiceChip>
           ))}
         </div>
       </div>

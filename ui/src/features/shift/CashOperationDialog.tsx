@@ -14,7 +14,7 @@ import {
 import { newClientId } from '../../core/api';
 import { messageOr, useFinanceWorkspace, useSellingApi, useSellingRefresh, type Till } from '../../core/selling';
 import { localMinute } from './localMinute';
-import { Button, Dialog, NumericKeypad, useToast } from '../../ui';
+import { Button, ChoiceChip, Dialog, NumericKeypad, useToast } from '../../ui';
 
 export interface CashOperationDialogProps {
   kind: CashOperationKind;
@@ -126,19 +126,17 @@ export function CashOperationDialog({ kind, till, config, onClose }: CashOperati
         {config.multiCurrencyEnabled && (
           <div className="cash-op__chips" role="radiogroup" aria-label="Валюта">
             {acceptedCurrencies(config).map((code) => (
-              <button
+              <ChoiceChip
                 key={code}
-                type="button"
                 role="radio"
-                aria-checked={code === currency}
-                className={code === currency ? 'shift-chip shift-chip--active' : 'shift-chip'}
-                onClick={() => {
+                active={code === currency}
+                onSelect={() => {
                   setCurrency(code);
                   setAmountText(cleanAmountText(amountText, code));
                 }}
               >
                 {code}
-              </button>
+              </ChoiceChip>
             ))}
           </div>
         )}

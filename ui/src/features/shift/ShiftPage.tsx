@@ -23,7 +23,7 @@ import {
   useSellingRefresh,
   useTill,
 } from '../../core/selling';
-import { Button, EmptyState, StatusChip, useToast } from '../../ui';
+import { Button, ChoiceChip, EmptyState, StatusChip, useToast } from '../../ui';
 import { CashCountDialog } from './CashCountDialog';
 import { CashOperationDialog } from './CashOperationDialog';
 import { ShiftReportPanel } from './ShiftReportPanel';
@@ -132,16 +132,9 @@ export function ShiftPage() {
       </header>
       <div className="shift__periods" role="radiogroup" aria-label="Период">
         {PRESETS.map((key) => (
-          <button
-            key={key}
-            type="button"
-            role="radio"
-            aria-checked={key === preset}
-            className={key === preset ? 'shift-chip shift-chip--active' : 'shift-chip'}
-            onClick={() => setPreset(key)}
-          >
+          <ChoiceChip key={key} role="radio" active={key === preset} onSelect={() => setPreset(key)}>
             {PERIOD_LABELS[key]}
-          </button>
+          </ChoiceChip>
         ))}
       </div>
 
