@@ -46,6 +46,16 @@ describe('selling while the backend is away', { timeout: 600_000 }, () => {
     const { sales } = await api(`/sales?branchId=${branchId}&limit=500`);
     return sales.filter((sale) => sale.clientSaleId === clientSaleId);
   };
+  // The backend holds the sale once, as the till rang it up.
+  const assertStoredOnce = async (sale, line) => {
+    const stored = await salesWithKey(sale.clientSaleId);
+    assert.equal(stored.length, 1, 'one sale under the key');
+    assert.equal(stored[0].total, sale.total);
+    assert.deepEqual(
+      stored[0].items.map((item) => [String(item.productId), item.qty]),
+      [[line.id, line.qty]],
+    );
+  };
   const stockOf = async (id) => {
     for (let offset = 0; ; offset += 500) {
       const answer = await api(`/products?branchId=${branchId}&limit=500&offset=${offset}`);
@@ -163,13 +173,7 @@ describe('selling while the backend is away', { timeout: 600_000 }, () => {
 
     await restartBackend();
     await queueDrained();
-    const stored = await salesWithKey(sale.clientSaleId);
-    assert.equal(stored.length, 1, 'one sale under the key');
-    assert.equal(stored[0].total, sale.total);
-    assert.deepEqual(
-      stored[0].items.map((item) => [String(item.productId), item.qty]),
-      [[line.id, line.qty]],
-    );
+    await assertStoredOnce(sale, line);
     assert.equal(await stockOf(line.id), stockBefore - line.qty, 'stock down once');
     await page.getByTestId('connection-status').filter({ hasNotText: 'очередь' }).waitFor({ timeout: 20_000 });
   });
@@ -209,13 +213,7 @@ describe('selling while the backend is away', { timeout: 600_000 }, () => {
 
     await restartBackend();
     await queueDrained();
-    const stored = await salesWithKey(sale.clientSaleId);
-    assert.equal(stored.length, 1, 'one sale under the key');
-    assert.equal(stored[0].total, sale.total);
-    assert.deepEqual(
-      stored[0].items.map((item) => [String(item.productId), item.qty]),
-      [[line.id, line.qty]],
-    );
+    await assertStoredOnce(sale, line);
     assert.equal(await todaysChecks(), checksBefore + 1);
     await shiftShowsChecks(checksBefore + 1);
   });

@@ -1,6 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { buildSaleRequest, type SaleRequest } from '../../domain/checkout/saleRequest';
-import { DEFAULT_CURRENCY_CONFIG } from '../../domain/money/currency';
+import type { SaleRequest } from '../../domain/checkout/saleRequest';
 import { ApiConnectionError, ApiHttpError } from '../api/errors';
 import type { RequestFn, RequestOptions } from '../api/request';
 import { createDataService } from '../data/dataService';
@@ -13,30 +12,9 @@ import { isRetryableError } from '../sync/queueRules';
 import { createSyncStatusStore } from '../sync/syncStatusStore';
 import { writeSale } from './saleWrite';
 import { QUEUED_SALE_KEY_REUSED } from './submitSale';
+import { saleFixture } from './testing';
 
-const saleBody = (change: { printTargetDeviceId?: string | null; cash?: number } = {}): SaleRequest =>
-  buildSaleRequest({
-    clientSaleId: 'sale-1',
-    lines: [{ id: 'l1', type: 'product', productId: '5', name: 'Роза', category: 'Цветы', qty: 2, price: 50_000, basePrice: 50_000, discount: 0 }],
-    currencyContext: { config: DEFAULT_CURRENCY_CONFIG, receiptCurrency: 'UZS' },
-    totals: { receiptTotal: 100_000, deliveryAmount: 0, receiptDiscount: 0 },
-    currency: 'UZS',
-    customerId: null,
-    bonusAccrual: 0,
-    salesChannel: null,
-    paymentMethod: 'cash',
-    payments: [{ method: 'cash', methodCode: 'cash', methodLabel: 'Наличные', paymentMethodId: '1', amount: change.cash ?? 100_000, currency: 'UZS', amountBase: 100_000, exchangeRate: 1 }],
-    cashierId: '11',
-    sellerId: null,
-    courierUserId: null,
-    quickWorkflow: false,
-    storeId: '2',
-    registerId: '3',
-    shiftId: '9',
-    sourceClientId: 'till-1',
-    printTargetDeviceId: change.printTargetDeviceId ?? null,
-    telegramRequestId: null,
-  });
+const saleBody = saleFixture;
 
 type Stored = { request: Record<string, unknown>; sale: Record<string, unknown> };
 

@@ -1,32 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { buildSaleRequest } from '../../domain/checkout/saleRequest';
-import { DEFAULT_CURRENCY_CONFIG } from '../../domain/money/currency';
 import { ApiConnectionError, ApiHttpError } from '../api/errors';
 import type { RequestFn } from '../api/request';
 import { submitSale } from './submitSale';
+import { saleFixture } from './testing';
 
-const request = buildSaleRequest({
-  clientSaleId: 'sale-1',
-  lines: [{ id: 'l1', type: 'product', productId: '5', name: 'Роза', category: 'Цветы', qty: 2, price: 50_000, basePrice: 50_000, discount: 0 }],
-  currencyContext: { config: DEFAULT_CURRENCY_CONFIG, receiptCurrency: 'UZS' },
-  totals: { receiptTotal: 100_000, deliveryAmount: 0, receiptDiscount: 0 },
-  currency: 'UZS',
-  customerId: null,
-  bonusAccrual: 0,
-  salesChannel: null,
-  paymentMethod: 'cash',
-  payments: [{ method: 'cash', methodCode: 'cash', methodLabel: 'Наличные', paymentMethodId: '1', amount: 100_000, currency: 'UZS', amountBase: 100_000, exchangeRate: 1 }],
-  cashierId: '11',
-  sellerId: null,
-  courierUserId: null,
-  quickWorkflow: false,
-  storeId: '2',
-  registerId: '3',
-  shiftId: '9',
-  sourceClientId: 'till-1',
-  printTargetDeviceId: null,
-  telegramRequestId: null,
-});
+const request = saleFixture();
 
 const stored = { id: '77', total: 100_000, items: [{ type: 'product', productId: 5, qty: 2, price: 50_000, discount: 0 }], payments: [{ method: 'cash', methodCode: 'cash', amount: 100_000, amountBase: 100_000 }] };
 const earlier = { id: '70', total: 120_000, items: [{ type: 'product', productId: 5, qty: 3, price: 40_000 }], payments: [{ method: 'card', amount: 120_000 }] };
