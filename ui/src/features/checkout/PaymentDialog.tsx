@@ -177,7 +177,7 @@ export function PaymentDialog({ split, onClose }: CheckoutSlotProps) {
             ))}
             {state && state.lines.length === 0 && <li className="payment__hint">Выберите способ оплаты, затем введите сумму.</li>}
           </ul>
-          <dl className="payment__summary">
+          <dl className="sum-list">
             <div>
               <dt>Оплачено</dt>
               <dd className="tabular">{formatSum(summary.paid)}</dd>

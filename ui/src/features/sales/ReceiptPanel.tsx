@@ -108,7 +108,7 @@ export function ReceiptPanel(props: ReceiptPanelProps) {
         </ul>
       )}
       <footer className="receipt__footer">
-        <dl className="receipt__sums">
+        <dl className="sum-list receipt__sums">
           <div>
             <dt>Товары</dt>
             <dd className="tabular">{formatSum(totals.itemsTotal)}</dd>
