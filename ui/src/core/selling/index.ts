@@ -5,7 +5,7 @@ export { submitSale, type SaleOutcome } from './submitSale';
 export { type FinanceWorkspace, type FinanceBalanceRecord } from './financeRecords';
 export { tillClientId } from './tillClientId';
 export { browserIds, cartStoreOf, createCartStore, type CartStore, type CartStoreState } from './cartStore';
-export { useCart, useCartStore } from './useCart';
+export { useCart, useCartStore, useCartTotals } from './useCart';
 export type { CheckoutSlot, CheckoutSlotProps } from './checkoutSlot';
 export { messageOr } from './messageOr';
 export { writeSale, type SaleWriteResult } from './saleWrite';

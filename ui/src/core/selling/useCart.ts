@@ -1,5 +1,6 @@
-import { useEffect } from 'react';
+import { useEffect, useMemo } from 'react';
 import { useStore } from 'zustand';
+import { cartTotals, type CartTotals } from '../../domain/cart/cart';
 import { workspaceScope } from '../../domain/cart/cartWorkspace';
 import { useAuth, useClientCore } from '../ClientCoreContext';
 import { cartStoreOf, type CartStore, type CartStoreState } from './cartStore';
@@ -22,4 +23,12 @@ export function useCartStore(): CartStore {
 
 export function useCart<T>(select: (state: CartStoreState) => T): T {
   return useStore(useCartStore(), select);
+}
+
+// The open receipt's figures, for whatever shows a total.
+export function useCartTotals(): CartTotals {
+  const items = useCart((state) => state.items);
+  const discount = useCart((state) => state.discount);
+  const deliveryAmount = useCart((state) => state.deliveryAmount);
+  return useMemo(() => cartTotals({ items, discount, deliveryAmount }), [items, discount, deliveryAmount]);
 }

@@ -22,13 +22,15 @@ const TopbarContext = createContext<TopbarContextValue | null>(null);
 
 const OVERLAY_SELECTOR = '.pos-overlay-backdrop, .pos-modal-backdrop, [aria-modal="true"]';
 
-// One more overlay while any backdrop (or modal dialog) is in the document.
+// One more overlay while any backdrop (or modal dialog) is in the document. Overlays are portals
+// on the body, so only the body's own children are watched: watching the whole tree would run
+// the query after every change of every screen, a tap on the till included.
 function useBackdropPresent(doc: Document | null): boolean {
   return useSyncExternalStore(
     (notify) => {
       if (!doc) return () => undefined;
       const observer = new MutationObserver(notify);
-      observer.observe(doc.body, { childList: true, subtree: true });
+      observer.observe(doc.body, { childList: true });
       return () => observer.disconnect();
     },
     () => (doc ? doc.querySelector(OVERLAY_SELECTOR) !== null : false),

@@ -1,11 +1,11 @@
 import { Archive, MonitorSmartphone, PauseCircle, Printer, ShoppingBasket, Split, Trash2 } from 'lucide-react';
-import { useCallback, useState } from 'react';
+import { useCallback, useMemo, useState } from 'react';
 import type { Product } from '../../domain/catalog/product';
-import { cartTotals, updateQty } from '../../domain/cart/cart';
+import { updateQty } from '../../domain/cart/cart';
 import { screenQuantity, screenQuantityCap } from '../../domain/cart/cartLine';
 import { formatSum } from '../../domain/money/money';
 import { useRuntimeKind } from '../../core/host';
-import { useCart, useCartStore, useTill } from '../../core/selling';
+import { useCart, useCartStore, useCartTotals, useTill } from '../../core/selling';
 import { Button, EmptyState } from '../../ui';
 import { PrintTargetDialog } from './PrintTargetDialog';
 import { ReceiptLineRow } from './ReceiptLineRow';
@@ -29,12 +29,11 @@ export function ReceiptPanel(props: ReceiptPanelProps) {
   const { productById, branchAllowsNegativeStock, onPay, onHold, onShowParked, onClear, onEditLine, onRemoveLine, onEditDiscount } = props;
   const store = useCartStore();
   const items = useCart((state) => state.items);
-  const discount = useCart((state) => state.discount);
-  const deliveryAmount = useCart((state) => state.deliveryAmount);
   const number = useCart((state) => state.activeReceiptNumber);
   const selected = useCart((state) => state.selectedItemId);
   const parkedCount = useCart((state) => state.heldReceipts.length);
-  const totals = cartTotals({ items, discount, deliveryAmount });
+  const totals = useCartTotals();
+  const oldestFirst = useMemo(() => [...items].reverse(), [items]);
   const precheck = usePrecheck(useTill());
   const browser = useRuntimeKind() === 'browser';
   const [choosingTarget, setChoosingTarget] = useState(false);
@@ -93,19 +92,24 @@ export function ReceiptPanel(props: ReceiptPanelProps) {
           </EmptyState>
         </div>
       ) : (
-        <ul className="receipt__lines" aria-label="Позиции чека">
-          {items.map((line) => (
-            <ReceiptLineRow
-              key={line.id}
-              line={line}
-              selected={line.id === selected}
-              cap={capOf(line, line.productId)}
-              onQty={onQty}
-              onEdit={onEditLine}
-              onRemove={onRemoveLine}
-            />
-          ))}
-        </ul>
+        <div className="receipt__scroll">
+          {/* Oldest line first in the page, shown newest first by the stylesheet: a line moved to
+              the top is then one DOM move, where the other order makes React move every line
+              above it. */}
+          <ul className="receipt__lines" aria-label="Позиции чека">
+            {oldestFirst.map((line) => (
+              <ReceiptLineRow
+                key={line.id}
+                line={line}
+                selected={line.id === selected}
+                cap={capOf(line, line.productId)}
+                onQty={onQty}
+                onEdit={onEditLine}
+                onRemove={onRemoveLine}
+              />
+            ))}
+          </ul>
+        </div>
       )}
       <footer className="receipt__footer">
         <dl className="sum-list receipt__sums">

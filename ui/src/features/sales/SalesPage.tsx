@@ -1,18 +1,17 @@
-import { ChevronUp } from 'lucide-react';
 import { useCallback, useMemo, useState } from 'react';
 import { useNavigate } from 'react-router';
 import type { Product } from '../../domain/catalog/product';
-import { cartTotals } from '../../domain/cart/cart';
 import { paymentPrecheck } from '../../domain/checkout/checkoutGate';
-import { formatSum } from '../../domain/money/money';
-import { useCart, useCategories, useCurrentShift, usePaymentMethods, useProducts, useTill, type CheckoutSlot } from '../../core/selling';
-import { Button, ConfirmDialog, useToast } from '../../ui';
+import { useCart, useCartStore, useCategories, useCurrentShift, usePaymentMethods, useProducts, useTill, type CheckoutSlot } from '../../core/selling';
+import { useToast } from '../../ui';
 import { CatalogPanel } from './CatalogPanel';
+import { ClearReceiptDialog } from './ClearReceiptDialog';
 import { LineEditorDialog } from './LineEditorDialog';
 import { ParkedReceiptsDialog } from './ParkedReceiptsDialog';
 import { QuantityDialog } from './QuantityDialog';
 import { ReceiptDiscountDialog } from './ReceiptDiscountDialog';
 import { ReceiptPanel } from './ReceiptPanel';
+import { ReceiptSheetBar } from './ReceiptSheetBar';
 import { useReceiptActions } from './useReceiptActions';
 import './sales.css';
 
@@ -41,11 +40,12 @@ export function SalesPage({ Checkout }: { Checkout: CheckoutSlot }) {
   const [open, setOpen] = useState<Open>({ kind: 'none' });
   const [sheetOpen, setSheetOpen] = useState(false);
   const close = useCallback(() => setOpen({ kind: 'none' }), []);
+  // Stable, so a tap re-renders only the receipt line it changed, not every row.
+  const editLine = useCallback((id: string) => setOpen({ kind: 'line', id }), []);
 
-  const items = useCart((state) => state.items);
-  const discount = useCart((state) => state.discount);
-  const deliveryAmount = useCart((state) => state.deliveryAmount);
-  const total = cartTotals({ items, discount, deliveryAmount }).receiptTotal;
+  // The page itself does not follow the receipt's lines: a tap re-renders only what shows them.
+  const cart = useCartStore();
+  const editing = useCart((state) => (open.kind === 'line' ? state.items.find((line) => line.id === open.id) : undefined));
 
   const catalog = useMemo(() => products.data ?? [], [products.data]);
   const productById = useMemo(() => new Map(catalog.map((product) => [product.id, product])), [catalog]);
@@ -63,7 +63,7 @@ export function SalesPage({ Checkout }: { Checkout: CheckoutSlot }) {
 
   const pay = (split: boolean) => {
     const refusal = paymentPrecheck({
-      lineCount: items.length,
+      lineCount: cart.getState().items.length,
       pricesConfirmed: true,
       backendUnreachable: false,
       canSell: actions.can('canSell'),
@@ -79,8 +79,6 @@ export function SalesPage({ Checkout }: { Checkout: CheckoutSlot }) {
     }
     setOpen({ kind: 'pay', split });
   };
-
-  const editing = open.kind === 'line' ? items.find((line) => line.id === open.id) : undefined;
 
   return (
     <main className={sheetOpen ? 'sales sales--sheet-open' : 'sales'}>
@@ -100,21 +98,12 @@ export function SalesPage({ Checkout }: { Checkout: CheckoutSlot }) {
           onHold={actions.hold}
           onShowParked={() => setOpen({ kind: 'parked' })}
           onClear={() => setOpen({ kind: 'clear' })}
-          onEditLine={(id) => setOpen({ kind: 'line', id })}
+          onEditLine={editLine}
           onRemoveLine={actions.removeLine}
           onEditDiscount={() => setOpen({ kind: 'discount' })}
         />
       </div>
-      <div className="sales__sheet-bar">
-        <button type="button" className="sales__sheet-toggle" aria-expanded={sheetOpen} onClick={() => setSheetOpen((shown) => !shown)}>
-          <ChevronUp aria-hidden="true" size={20} className="sales__sheet-chevron" />
-          <span>{items.length === 0 ? 'Чек пуст' : `Чек · ${items.length} поз.`}</span>
-          <span className="tabular sales__sheet-total">{formatSum(total)}</span>
-        </button>
-        <Button variant="primary" disabled={items.length === 0 || total <= 0} onPress={() => pay(false)}>
-          К оплате
-        </Button>
-      </div>
+      <ReceiptSheetBar sheetOpen={sheetOpen} onToggle={() => setSheetOpen((shown) => !shown)} onPay={() => pay(false)} />
 
       {open.kind === 'line' && editing && (
         <LineEditorDialog
@@ -134,18 +123,14 @@ export function SalesPage({ Checkout }: { Checkout: CheckoutSlot }) {
       {open.kind === 'parked' && <ParkedReceiptsDialog onOpen={actions.openParked} onDelete={actions.deleteParked} onClose={close} />}
       {open.kind === 'quantity' && <QuantityDialog product={open.product} onAdd={(qty) => actions.addProduct(open.product, qty)} onClose={close} />}
       {open.kind === 'pay' && <Checkout split={open.split} onClose={close} />}
-      <ConfirmDialog
+      <ClearReceiptDialog
         open={open.kind === 'clear'}
-        title="Очистить чек?"
-        confirmLabel="Очистить"
         onConfirm={() => {
           actions.clear();
           setSheetOpen(false);
         }}
         onClose={close}
-      >
-        {`Из чека будут удалены все позиции (${items.length}) на ${formatSum(total)}.`}
-      </ConfirmDialog>
+      />
     </main>
   );
 }
