@@ -1,19 +1,21 @@
 import { FileText, Printer } from 'lucide-react';
 import { useState } from 'react';
 import type { Sale } from '../../domain/checkout/saleRecord';
-import { formatSum } from '../../domain/money/money';
 import type { Shift } from '../../domain/shift/shiftRecord';
-import type { Till } from '../../core/selling';
+import { useProducts, type Till } from '../../core/selling';
 import { localMinute } from './localMinute';
 import { Button, useToast } from '../../ui';
-import { defaultReportPeriod, printableReport, standardReport, type ShiftReport } from './shiftReport';
+import { rowValue, type ShiftReport } from './reportSections';
+import { buildReport, REPORT_TYPES, type ReportType } from './reportTypes';
+import { defaultReportPeriod, printableReport } from './shiftReport';
 
 const stamp = new Intl.DateTimeFormat('ru-RU', { day: '2-digit', month: '2-digit', year: 'numeric', hour: '2-digit', minute: '2-digit' });
 
-
-// "Создание отчета": a period, one register or all, and the standard report of it, printable.
+// "Создание отчета": a period, one register or all, and a report of the chosen kind, printable.
 export function ShiftReportPanel({ till, shift, sales, employee }: { till: Till; shift: Shift | null; sales: readonly Sale[]; employee: string }) {
   const toast = useToast();
+  const products = useProducts(till);
+  const [type, setType] = useState<ReportType>('standard');
   const [period, setPeriod] = useState(() => {
     const initial = defaultReportPeriod(shift, new Date());
     // The fields hold whole minutes: the end rounds up, so a shift closed within the minute it
@@ -30,7 +32,14 @@ export function ShiftReportPanel({ till, shift, sales, employee }: { till: Till;
       toast.warning('Дата окончания должна быть позже даты начала.', { title: 'Проверьте период отчета' });
       return;
     }
-    const built = standardReport(sales, { period: { from: from.getTime(), to: to.getTime() + 59_999 }, registerId: allRegisters ? null : till.registerId });
+    const built = buildReport(type, {
+      sales,
+      scope: { period: { from: from.getTime(), to: to.getTime() + 59_999 }, registerId: allRegisters ? null : till.registerId },
+      products: products.data ?? [],
+      shift,
+      // Sales name their cashier by id; the till knows only its own employee's name.
+      employeeName: (id) => (id === till.userId && employee ? employee : `Сотрудник ${id}`),
+    });
     setReport({ report: built, subtitle: `${stamp.format(from)} - ${stamp.format(to)} · ${allRegisters ? 'Все кассы' : till.registerName}` });
   };
 
@@ -80,8 +89,12 @@ export function ShiftReportPanel({ till, shift, sales, employee }: { till: Till;
         </label>
         <label className="cash-op__field">
           <span>Тип отчета</span>
-          <select value="standard" disabled>
-            <option value="standard">Стандартный</option>
+          <select value={type} onChange={(event) => setType(event.target.value as ReportType)}>
+            {REPORT_TYPES.map((entry) => (
+              <option key={entry.type} value={entry.type}>
+                {entry.label}
+              </option>
+            ))}
           </select>
         </label>
       </div>
@@ -114,12 +127,12 @@ export function ShiftReportPanel({ till, shift, sales, employee }: { till: Till;
               ) : (
                 <ul>
                   {section.rows.map((row) => (
-                    <li key={row.label}>
+                    <li key={row.label} className={row.tone ? `shift-report__row--${row.tone}` : undefined}>
                       <span>
                         {row.label}
                         <small>{row.detail}</small>
                       </span>
-                      <b className="tabular">{formatSum(row.amount)}</b>
+                      <b className="tabular">{rowValue(row)}</b>
                     </li>
                   ))}
                 </ul>

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { mapSale } from '../../domain/checkout/saleRecord';
-import { defaultReportPeriod, escapeHtml, printableReport, standardReport } from './shiftReport';
+import { buildReport, type ReportInput } from './reportTypes';
+import { defaultReportPeriod, escapeHtml, printableReport } from './shiftReport';
 
 const sale = (id: string, createdAt: string, registerId: string, fields: Record<string, unknown>) => mapSale({ id, createdAt, registerId, ...fields });
 
@@ -30,6 +31,9 @@ const sales = [
 ];
 
 const scope = { registerId: '7', period: { from: Date.parse('2026-12-15T00:00:00Z'), to: Date.parse('2026-12-15T23:59:59Z') } };
+
+const standardReport = (list: ReportInput['sales'], reportScope: ReportInput['scope']) =>
+  buildReport('standard', { sales: list, scope: reportScope, products: [], shift: null, employeeName: (id) => `#${id}` });
 
 describe('standard shift report', () => {
   const report = standardReport(sales, scope);
