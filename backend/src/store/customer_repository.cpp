@@ -2,6 +2,27 @@
 
 namespace verbix::backend::store {
 
+namespace {
+
+Customer customer_of(Row& row) {
+  Customer c;
+  c.id = row.get<std::int64_t>("id");
+  c.name = row.get<std::string>("name");
+  c.phone = row.get<std::string>("phone");
+  c.bonuses = row.get<std::int64_t>("bonuses");
+  c.debt_balance = row.get<std::int64_t>("debt_balance");
+  c.loyalty_card_id = row.get<std::optional<std::int64_t>>("loyalty_card_id");
+  c.card_bonus_balance = row.get<std::int64_t>("card_bonus_balance");
+  c.price_list_id = row.get<std::optional<std::int64_t>>("price_list_id");
+  c.status = row.get<std::string>("status");
+  c.purchases_count = row.get<std::int64_t>("purchases_count");
+  c.total_spent = row.get<std::int64_t>("total_spent");
+  c.last_purchase_at = row.get<std::optional<std::string>>("last_purchase_at");
+  return c;
+}
+
+}  // namespace
+
 std::optional<Customer> find_customer(Db& db, std::int64_t organisation_id,
                                       std::int64_t customer_id) {
   return db
@@ -12,22 +33,38 @@ std::optional<Customer> find_customer(Db& db, std::int64_t organisation_id,
           " LEFT JOIN loyalty_cards k ON k.id = c.loyalty_card_id"
           " WHERE c.id = ?1 AND c.organisation_id = ?2")
       .bind_all(customer_id, organisation_id)
-      .first([](Row row) {
-        Customer c;
-        c.id = row.get<std::int64_t>("id");
-        c.name = row.get<std::string>("name");
-        c.phone = row.get<std::string>("phone");
-        c.bonuses = row.get<std::int64_t>("bonuses");
-        c.debt_balance = row.get<std::int64_t>("debt_balance");
-        c.loyalty_card_id = row.get<std::optional<std::int64_t>>("loyalty_card_id");
-        c.card_bonus_balance = row.get<std::int64_t>("card_bonus_balance");
-        c.price_list_id = row.get<std::optional<std::int64_t>>("price_list_id");
-        c.status = row.get<std::string>("status");
-        c.purchases_count = row.get<std::int64_t>("purchases_count");
-        c.total_spent = row.get<std::int64_t>("total_spent");
-        c.last_purchase_at = row.get<std::optional<std::string>>("last_purchase_at");
-        return c;
-      });
+      .first([](Row row) { return customer_of(row); });
+}
+
+std::vector<CustomerListing> list_customers(Db& db, std::int64_t organisation_id) {
+  auto query = db.query(
+      "SELECT c.id, c.name, c.phone, c.bonuses, c.debt_balance, c.loyalty_card_id,"
+      " COALESCE(k.bonus_balance, 0) AS card_bonus_balance, c.price_list_id, c.status,"
+      " c.purchases_count, c.total_spent, c.last_purchase_at, c.discount, c.created_at,"
+      " COALESCE(k.card_number, '') AS card_number, COALESCE(k.tier, '') AS card_tier,"
+      " COALESCE(k.discount_percent, 0) AS card_discount_percent,"
+      " COALESCE(l.name, '') AS price_list_name,"
+      " COALESCE(l.discount_percent, 0) AS price_list_discount_percent"
+      " FROM customers c LEFT JOIN loyalty_cards k ON k.id = c.loyalty_card_id"
+      " LEFT JOIN price_lists l ON l.id = c.price_list_id"
+      " WHERE c.organisation_id = ?1 AND c.status <> 'deleted'"
+      " ORDER BY c.name, c.id");
+  query.bind_all(organisation_id);
+  std::vector<CustomerListing> out;
+  while (query.next()) {
+    Row row = query.row();
+    CustomerListing listing;
+    listing.customer = customer_of(row);
+    listing.discount = row.get<double>("discount");
+    listing.card_number = row.get<std::string>("card_number");
+    listing.card_tier = row.get<std::string>("card_tier");
+    listing.card_discount_percent = row.get<double>("card_discount_percent");
+    listing.price_list_name = row.get<std::string>("price_list_name");
+    listing.price_list_discount_percent = row.get<double>("price_list_discount_percent");
+    listing.created_at = row.get<std::string>("created_at");
+    out.push_back(std::move(listing));
+  }
+  return out;
 }
 
 std::int64_t insert_customer(Db& db, std::int64_t organisation_id, const Customer& customer,

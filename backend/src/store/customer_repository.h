@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/clock.h"
 #include "store/db.h"
@@ -28,6 +29,20 @@ struct Customer {
 
 std::optional<Customer> find_customer(Db& db, std::int64_t organisation_id,
                                       std::int64_t customer_id);
+// A customer as the tills list it: the record with its card and price list joined.
+struct CustomerListing {
+  Customer customer;
+  double discount = 0;  // personal, percent
+  std::string card_number;
+  std::string card_tier;
+  double card_discount_percent = 0;
+  std::string price_list_name;
+  double price_list_discount_percent = 0;
+  std::string created_at;
+};
+// The organisation's customers that are not archived, by name.
+std::vector<CustomerListing> list_customers(Db& db, std::int64_t organisation_id);
+
 std::int64_t insert_customer(Db& db, std::int64_t organisation_id, const Customer& customer,
                              TimePoint now);
 
