@@ -5,9 +5,10 @@ import { cartTotals, updateQty } from '../../domain/cart/cart';
 import { screenQuantity, screenQuantityCap } from '../../domain/cart/cartLine';
 import { formatSum } from '../../domain/money/money';
 import { useRuntimeKind } from '../../core/host';
-import { useCart, useCartStore, useTill } from '../../core/selling';
+import { useCart, useCartStore, useReceiptLoyalty, useTill } from '../../core/selling';
 import { Button, EmptyState } from '../../ui';
 import { PrintTargetDialog } from './PrintTargetDialog';
+import { ReceiptCustomer } from './ReceiptCustomer';
 import { ReceiptLineRow } from './ReceiptLineRow';
 import { usePrecheck } from './usePrecheck';
 
@@ -36,6 +37,7 @@ export function ReceiptPanel(props: ReceiptPanelProps) {
   const parkedCount = useCart((state) => state.heldReceipts.length);
   const totals = cartTotals({ items, discount, deliveryAmount });
   const precheck = usePrecheck(useTill());
+  const { accrual } = useReceiptLoyalty(useTill());
   const browser = useRuntimeKind() === 'browser';
   const [choosingTarget, setChoosingTarget] = useState(false);
 
@@ -86,6 +88,7 @@ export function ReceiptPanel(props: ReceiptPanelProps) {
           </button>
         </div>
       </header>
+      <ReceiptCustomer />
       {empty ? (
         <div className="receipt__empty">
           <EmptyState icon={ShoppingBasket} title="Чек пуст">
@@ -127,6 +130,14 @@ export function ReceiptPanel(props: ReceiptPanelProps) {
             <div>
               <dt>Доставка</dt>
               <dd className="tabular">{formatSum(totals.deliveryAmount)}</dd>
+            </div>
+          )}
+          {accrual > 0 && (
+            <div>
+              <dt>Начислится бонусов</dt>
+              <dd className="tabular" data-testid="receipt-bonus-accrual">
+                {formatSum(accrual)}
+              </dd>
             </div>
           )}
           <div className="receipt__total">
