@@ -8,7 +8,7 @@ import { memoryStorage, safeStorage } from '../storage/keyValue';
 import { createCartStore } from './cartStore';
 import { attachCustomer, removeCustomer, WAITING_REFUSAL, type CustomerLinkDeps } from './customerLink';
 import { createCustomerNeedStore, type CustomerPurpose } from './customerNeed';
-import { withLoyaltyDiscount, type LoyaltyInputs } from './receiptLoyalty';
+import { withLoyalty, type LoyaltyInputs } from './receiptLoyalty';
 
 const ids = fixedIdSource(Date.parse('2026-12-15T09:00:00Z'), { uuids: true });
 // A card customer with 5 % off, and a shop rule giving 3 % off every receipt.
@@ -31,7 +31,7 @@ function setUp(change: { approve?: () => Promise<unknown>; priceListApplies?: bo
     need: createCustomerNeedStore(),
     approve,
     applyPriceList,
-    followDiscount: (state) => withLoyaltyDiscount(state, inputs),
+    followDiscount: (state) => withLoyalty(state, inputs),
   };
   return { deps, cart, approve, applyPriceList };
 }

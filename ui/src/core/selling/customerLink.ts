@@ -9,7 +9,7 @@ import type { Json } from '../offline/record';
 import type { CartStore } from './cartStore';
 import { customerNeedOf, type CustomerNeedState, type CustomerNeedStore, type CustomerPurpose } from './customerNeed';
 import type { Till } from './queries';
-import { useLoyaltyInputs, withLoyaltyDiscount } from './receiptLoyalty';
+import { useLoyaltyInputs, withLoyalty } from './receiptLoyalty';
 import { useCartStore } from './useCart';
 
 export const CUSTOMER_PERMISSION = 'pos.sales.customer';
@@ -127,7 +127,7 @@ export function useCustomerLink(till: Till): CustomerLinkDeps {
       need: customerNeedOf(core),
       approve: approverOf(core),
       applyPriceList: applyCustomerPriceList,
-      followDiscount: (state: CartState) => withLoyaltyDiscount(state, loyalty),
+      followDiscount: (state: CartState) => withLoyalty(state, loyalty),
     }),
     [core, cart, loyalty],
   );

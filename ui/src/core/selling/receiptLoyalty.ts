@@ -2,11 +2,12 @@ import { useQuery } from '@tanstack/react-query';
 import { useEffect, useMemo } from 'react';
 import { useStore } from 'zustand';
 import { createStore, type StoreApi } from 'zustand/vanilla';
-import { setDiscount, type CartState } from '../../domain/cart/cart';
+import { setDiscount, updateItems, type CartState } from '../../domain/cart/cart';
 import type { CartLine } from '../../domain/cart/cartLine';
 import type { Customer } from '../../domain/customer/customer';
 import { automaticDiscount, followedDiscount, type LoyaltyContext } from '../../domain/loyalty/automaticDiscount';
 import { bonusAccrual } from '../../domain/loyalty/bonusAccrual';
+import { bundleGiftPatches } from '../../domain/loyalty/bundleGifts';
 import { mapLoyaltyRule, withCategoryNames } from '../../domain/loyalty/loyaltyRule';
 import type { ProductCategories } from '../../domain/loyalty/ruleScope';
 import { useClientCore } from '../ClientCoreContext';
@@ -61,11 +62,15 @@ export function accrualFor(inputs: LoyaltyInputs, lines: readonly CartLine[], cu
   return bonusAccrual(lines, { ...inputs.context, customer });
 }
 
-// The receipt with its discount on what loyalty gives, unless the cashier typed one.
-export function withLoyaltyDiscount(state: CartState, inputs: LoyaltyInputs): CartState {
-  const automatic = automaticDiscount(state.items, { ...inputs.context, customer: state.customer });
-  const next = followedDiscount({ manual: state.details.manualReceiptDiscount, current: state.discount, automatic, rulesLoaded: inputs.rulesLoaded });
-  return next === null ? state : setDiscount(state, next);
+// The receipt as loyalty leaves it: gift units of the campaigns on their lines (once the rules are
+// known, so a receipt restored before they arrive keeps its gifts), then the receipt discount on
+// what the rules and the customer give, unless the cashier typed one.
+export function withLoyalty(state: CartState, inputs: LoyaltyInputs): CartState {
+  const context = { ...inputs.context, customer: state.customer };
+  const gifted = inputs.rulesLoaded ? updateItems(state, bundleGiftPatches(state.items, context, state.selectedItemId)) : state;
+  const automatic = automaticDiscount(gifted.items, context);
+  const next = followedDiscount({ manual: gifted.details.manualReceiptDiscount, current: gifted.discount, automatic, rulesLoaded: inputs.rulesLoaded });
+  return next === null ? gifted : setDiscount(gifted, next);
 }
 
 // Keeps the receipt discount on what loyalty gives while the cashier has not typed one, and says
@@ -86,8 +91,8 @@ export function useReceiptLoyalty(till: Till): { accrual: number } {
   // Whatever moved (lines, customer, rules, a typed discount given up), the discount follows.
   useEffect(() => {
     const state = store.getState();
-    if (withLoyaltyDiscount(state, inputs) !== state) {
-      state.apply((current) => withLoyaltyDiscount(current, inputs));
+    if (withLoyalty(state, inputs) !== state) {
+      state.apply((current) => withLoyalty(current, inputs));
     }
   }, [store, inputs, items, customer, current, manual]);
 
