@@ -1,6 +1,6 @@
-// The customer list through real sockets: the till's organisation only, archived
-// customers left out, the card and price list joined in, and balances as a sale
-// moved them.
+// Customers through real sockets: the list holds the till's organisation only,
+// without archived customers, with the card and price list joined in and the
+// balances a sale moved; a till creates a customer once per phone number.
 #include <gtest/gtest.h>
 
 #include "server/selling_fixture.h"
@@ -90,6 +90,81 @@ TEST(Customers, ListShowsTheBalancesASaleMoved) {
   EXPECT_EQ(carded["debtBalance"], 5000);
   EXPECT_EQ(carded["purchasesCount"], 1);
   EXPECT_FALSE(carded["lastPurchaseAt"].is_null());
+}
+
+TEST(Customers, CreatedWithContactsOncePerPhoneNumber) {
+  SellingShop shop;
+  json body = {{"name", "  Севара Алиева "},
+               {"phone", "+998 97 111-22-33"},
+               {"addresses", {"ул. Навои, 12", "  "}},
+               {"notes", "Любит пионы"},
+               {"loyaltyRuleId", nullptr}};
+  HttpReply created = shop.call("POST", "/api/clients", body);
+  ASSERT_EQ(created.status, 200) << created.body;
+  json client = created.json_body()["client"];
+  EXPECT_EQ(client["name"], "Севара Алиева");
+  EXPECT_EQ(client["addresses"], json::array({"ул. Навои, 12"}));
+  EXPECT_EQ(client["notes"], "Любит пионы");
+  EXPECT_EQ(client["bonuses"], 0);
+  EXPECT_EQ(client["status"], "active");
+  EXPECT_EQ(by_name(shop.call("GET", "/api/clients").json_body()["clients"], "Севара Алиева"),
+            client);
+  auto events = shop.server.published();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().name, "customer:created");
+  EXPECT_EQ(events.back().entity_id, std::to_string(client["id"].get<std::int64_t>()));
+
+  struct Case {
+    const char* what;
+    json body;
+    int status;
+    const char* code;
+  };
+  for (const Case& c : {
+           Case{"the same digits typed another way",
+                {{"name", "Другая"}, {"phone", "998971112233"}},
+                409,
+                "CUSTOMER_PHONE_EXISTS"},
+           Case{"neither name nor phone", {{"name", "  "}, {"phone", ""}}, 400, "VALIDATION_ERROR"},
+           Case{"a discount above 100 %",
+                {{"name", "Б"}, {"discount", 150}},
+                400,
+                "VALIDATION_ERROR"},
+           Case{"negative bonuses", {{"name", "Б"}, {"bonuses", -1}}, 400, "VALIDATION_ERROR"},
+           Case{"an unknown price list",
+                {{"name", "Б"}, {"priceListId", 999999}},
+                404,
+                "PRICE_LIST_NOT_FOUND"},
+       }) {
+    SCOPED_TRACE(c.what);
+    HttpReply refused = shop.call("POST", "/api/clients", c.body);
+    EXPECT_EQ(refused.status, c.status) << refused.body;
+    EXPECT_EQ(refused.json_body()["code"], c.code);
+    EXPECT_FALSE(refused.json_body()["error"].get<std::string>().empty());
+  }
+  EXPECT_EQ(shop.call("POST", "/api/clients", {{"name", "Другая"}, {"phone", "998971112233"}})
+                .json_body()["clientId"],
+            client["id"])
+      << "the refusal names the customer who has the number";
+  EXPECT_EQ(shop.number("SELECT COUNT(*) AS n FROM customers WHERE phone <> ''"), 1);
+
+  // A phone alone names the customer.
+  HttpReply by_phone = shop.call("POST", "/api/clients", {{"phone", "+998 99 000-00-00"}});
+  ASSERT_EQ(by_phone.status, 200) << by_phone.body;
+  EXPECT_EQ(by_phone.json_body()["client"]["name"], "+998 99 000-00-00");
+}
+
+TEST(Customers, CreatingAsksForApprovalWhereTheEmployeeNeedsIt) {
+  SellingShop shop([](store::Db& db, ShopIds& ids) {
+    db.query("UPDATE users SET admin_approval_permissions = ?2 WHERE id = ?1")
+        .bind_all(ids.a.account_id, json::array({"pos.sales.customer"}))
+        .run();
+  });
+  HttpReply refused = shop.call("POST", "/api/clients", {{"name", "Севара"}});
+  EXPECT_EQ(refused.status, 403) << refused.body;
+  EXPECT_EQ(refused.json_body()["code"], "ADMIN_APPROVAL_REQUIRED");
+  EXPECT_EQ(refused.json_body()["permissions"], json::array({"pos.sales.customer"}));
+  EXPECT_EQ(shop.call("GET", "/api/clients").status, 200) << "reading needs no approval";
 }
 
 }  // namespace
