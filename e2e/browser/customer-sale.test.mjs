@@ -144,6 +144,10 @@ describe('a customer on the receipt', { timeout: 300_000 }, () => {
     await dialog.getByRole('button', { name: 'В долг' }).click();
     const picker = page.getByRole('dialog', { name: 'Клиенты' });
     await picker.getByText('Для продажи в долг').waitFor();
+    // The list shows the balances the bonus sale left, not the ones it read before.
+    const carded = await customerNamed(CARDED);
+    const row = picker.getByRole('button', { name: new RegExp(CARDED) });
+    assert.equal(sumOf(await row.locator('.customer-choice__figures span').first().innerText()), carded.bonuses + carded.loyaltyBonusBalance);
     await picker.getByRole('button', { name: new RegExp(PLAIN) }).click();
     await toastWith(page, 'Продолжите закрытие чека.');
 

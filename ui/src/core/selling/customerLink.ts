@@ -19,7 +19,8 @@ const mapCustomers = (rows: Json[]) => rows.map(mapCustomer);
 // The organisation's customers; a till without its backend answers from the offline copy.
 export function useCustomers() {
   const core = useClientCore();
-  return useQuery({ queryKey: ['customers'], queryFn: () => core.shop.getCustomers(), select: mapCustomers, staleTime: 30_000 });
+  // Read again whenever the picker opens: bonus and debt balances move with every sale.
+  return useQuery({ queryKey: ['customers'], queryFn: () => core.shop.getCustomers(), select: mapCustomers, staleTime: 0 });
 }
 
 export function useCustomerNeed<T>(select: (state: CustomerNeedState) => T): T {

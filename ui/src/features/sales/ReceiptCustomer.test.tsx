@@ -1,4 +1,4 @@
-import { screen, waitFor, within } from '@testing-library/react';
+import { cleanup, screen, waitFor, within } from '@testing-library/react';
 import { MemoryRouter } from 'react-router';
 import { describe, expect, it } from 'vitest';
 import { createApprovalGate } from '../../core/approval/approvalGate';
@@ -19,13 +19,17 @@ const RULES = [
   { id: 2, name: 'Бонусы 3 %', type: 'bonus_campaign', discountValue: 3, priority: 200 },
 ];
 
-function renderSales() {
+function renderSales(backendAway: () => boolean = () => false) {
+  const away = (answer: { body: unknown }) => () => {
+    if (backendAway()) throw new TypeError('Failed to fetch');
+    return answer;
+  };
   const backend = fakeBackend({
     'GET /products': { body: { products: [{ id: '501', name: 'Роза Red Naomi', price: 100_000, stock: 10 }], total: 1 } },
     'GET /categories': { body: { categories: [] } },
     'GET /payment-methods': { body: { paymentMethods: [] } },
     'GET /shifts/current': { body: { shift: null } },
-    'GET /clients': { body: { clients: CUSTOMERS } },
+    'GET /clients': away({ body: { clients: CUSTOMERS } }),
     'GET /pos/loyalty': { body: { rules: RULES } },
   });
   const fetch: typeof globalThis.fetch = (input, init) => backend.fetch((input as string).split('?')[0] ?? '', init);
@@ -34,13 +38,14 @@ function renderSales() {
   if (!login) throw new Error('demo session did not map');
   core.auth.getState().setSession(login);
   core.approval.set(createApprovalGate(core.auth.getState().user, '3', core.approvalApi));
-  const view = renderScreen(
-    <MemoryRouter>
-      <SalesPage Checkout={() => null} />
-    </MemoryRouter>,
-    { core },
-  );
-  return { ...view, cart: cartStoreOf(core) };
+  const show = () =>
+    renderScreen(
+      <MemoryRouter>
+        <SalesPage Checkout={() => null} />
+      </MemoryRouter>,
+      { core },
+    );
+  return { ...show(), cart: cartStoreOf(core), show };
 }
 
 describe('the customer on the sales screen', { timeout: 20_000 }, () => {
@@ -85,6 +90,22 @@ describe('the customer on the sales screen', { timeout: 20_000 }, () => {
     expect(cart.getState().customer).toBeNull();
     await waitFor(() => expect(screen.getByTestId('receipt-discount')).toHaveTextContent('−3 000 сум'));
     expect(screen.queryByTestId('receipt-bonus-accrual')).toBeNull();
+  });
+
+  it('lists the customers from the offline copy when the backend is away', async () => {
+    let away = false;
+    const { user, show } = renderSales(() => away);
+    await user.click(await screen.findByRole('button', { name: 'Клиент' }, { timeout: 5000 }));
+    await screen.findByRole('button', { name: /Ирина Ким/ }, { timeout: 5000 });
+
+    // A fresh screen (and query cache) on the same till, with the backend gone.
+    cleanup();
+    away = true;
+    const again = show();
+    await again.user.click(await screen.findByRole('button', { name: 'Клиент' }, { timeout: 5000 }));
+    const picker = await screen.findByRole('dialog', { name: 'Клиенты' });
+    await within(picker).findByRole('button', { name: /Дилноза Каримова/ }, { timeout: 5000 });
+    expect(within(picker).getByRole('button', { name: /Ирина Ким/ })).toBeInTheDocument();
   });
 
   it('shows a customer in debt and keeps a typed discount when the customer changes', async () => {
