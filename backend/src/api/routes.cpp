@@ -18,6 +18,7 @@ Router shop_routes() {
   add_cart_reservation_routes(router);
   add_price_list_routes(router);
   add_loyalty_routes(router);
+  add_customer_routes(router);
   add_currency_routes(router);
   add_payment_method_routes(router);
   add_held_receipt_routes(router);

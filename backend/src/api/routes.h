@@ -20,6 +20,7 @@ void add_catalog_routes(Router& router);
 void add_cart_reservation_routes(Router& router);
 void add_price_list_routes(Router& router);
 void add_loyalty_routes(Router& router);
+void add_customer_routes(Router& router);
 void add_currency_routes(Router& router);
 void add_payment_method_routes(Router& router);
 void add_held_receipt_routes(Router& router);

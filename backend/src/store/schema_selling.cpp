@@ -390,6 +390,14 @@ CREATE TABLE sale_payments (
 );
 CREATE INDEX sale_payments_sale ON sale_payments(sale_id, position);
 )sql"},
+    {304, "customer contacts", R"sql(
+-- What a till's customer forms record beside name and phone; `addresses` is a JSON array of texts.
+ALTER TABLE customers ADD COLUMN email TEXT NOT NULL DEFAULT '';
+ALTER TABLE customers ADD COLUMN address TEXT NOT NULL DEFAULT '';
+ALTER TABLE customers ADD COLUMN addresses TEXT NOT NULL DEFAULT '[]';
+ALTER TABLE customers ADD COLUMN notes TEXT NOT NULL DEFAULT '';
+ALTER TABLE customers ADD COLUMN source TEXT NOT NULL DEFAULT '';
+)sql"},
 };
 
 }  // namespace

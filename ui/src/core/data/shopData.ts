@@ -144,7 +144,9 @@ export function createShopData(service: DataService, request: RequestFn, loopbac
         read: (cache) => listIn(cache, 'sales'),
       }),
     getOrders: cachedList('/orders', 'orders', 'orders', { forceRemote: true, timeoutMs: pick(2500, 4000) }),
-    getCustomers: cachedList('/clients', 'clients', 'customers', { preferCache: true }),
+    // Balances decide what a receipt may take in bonuses or on credit: read fresh while the backend
+    // answers, the copy only without it.
+    getCustomers: cachedList('/clients', 'clients', 'customers', { forceRemote: true, timeoutMs: pick(5000, 8000) }),
     getPriceLists: cachedList('/client-price-lists', 'priceLists', 'priceLists', { forceRemote: true, timeoutMs: pick(8000, 5000) }),
     getLoyaltyRules: cachedList('/pos/loyalty', 'rules', 'loyaltyRules', {}),
     getPaymentMethods: cachedList('/payment-methods', 'paymentMethods', 'paymentMethods', { forceRemote: true }),

@@ -9,3 +9,16 @@ export { useCart, useCartStore, useCartTotals } from './useCart';
 export type { CheckoutSlot, CheckoutSlotProps } from './checkoutSlot';
 export { messageOr } from './messageOr';
 export { writeSale, type SaleWriteResult } from './saleWrite';
+export { type CustomerPurpose, type WaitingPayment } from './customerNeed';
+export {
+  attachCustomer,
+  removeCustomer,
+  useCustomerLink,
+  useCustomerNeed,
+  useCustomers,
+  WAITING_REFUSAL,
+  type AttachOutcome,
+  type CustomerLinkDeps,
+  type RemoveOutcome,
+} from './customerLink';
+export { accrualFor, useLoyaltyInputs, useReceiptLoyalty } from './receiptLoyalty';

@@ -1,9 +1,10 @@
 import { Banknote, CreditCard, Gift, HandCoins, Smartphone, Trash2, type LucideIcon } from 'lucide-react';
 import { useMemo, useState } from 'react';
-import { cartTotals } from '../../domain/cart/cart';
-import { spendableBonus } from '../../domain/customer/customer';
+import { cartTotals, type CartTotals } from '../../domain/cart/cart';
+import type { CartLine } from '../../domain/cart/cartLine';
+import { spendableBonus, type Customer } from '../../domain/customer/customer';
 import { firstCashMethod, type PaymentMethod } from '../../domain/checkout/paymentMethods';
-import { BONUS_KIND, DEBT_KIND, kindOfMethod, type PaymentContext, type PaymentKind } from '../../domain/checkout/paymentLine';
+import { BONUS_KIND, DEBT_KIND, isBonusPayment, isDebtPayment, kindOfMethod, type PaymentContext, type PaymentKind } from '../../domain/checkout/paymentLine';
 import {
   chooseMethod,
   openPaymentWindow,
@@ -12,13 +13,15 @@ import {
   submitLabel,
   type PaymentWindowState,
 } from '../../domain/checkout/paymentWindow';
-import { formatMoney } from '../../domain/money/currency';
+import { formatMoney, type CurrencyConfig } from '../../domain/money/currency';
 import { formatSum } from '../../domain/money/money';
 import { receiptCurrencyTotals } from '../../domain/pricing/currencyTotals';
 import {
   useCart,
+  useCartStore,
   useCurrencyConfig,
   useCurrentShift,
+  useCustomerNeed,
   usePaymentMethods,
   useTill,
   type CheckoutSlotProps,
@@ -36,6 +39,18 @@ function iconOf(kind: PaymentKind): LucideIcon {
   return CreditCard;
 }
 
+function paymentContext(config: CurrencyConfig, items: readonly CartLine[], totals: CartTotals): PaymentContext {
+  return {
+    config,
+    totals: receiptCurrencyTotals(items, totals.receiptDiscount, { config, receiptCurrency: config.salesCurrency }),
+    total: totals.receiptTotal,
+  };
+}
+
+function fundsOf(customer: Customer | null) {
+  return { hasCustomer: customer !== null, bonusBalance: customer ? spendableBonus(customer) : 0 };
+}
+
 // The payment window: every method the shop takes, split payments, change, and "Провести".
 export function PaymentDialog({ split, onClose }: CheckoutSlotProps) {
   const till = useTill();
@@ -49,16 +64,14 @@ export function PaymentDialog({ split, onClose }: CheckoutSlotProps) {
   const customer = useCart((state) => state.customer);
   const submit = useSaleSubmit(till, config, shift.data);
 
-  const totals = cartTotals({ items, discount, deliveryAmount });
+  const cart = useCartStore();
+  const askCustomer = useCustomerNeed((need) => need.ask);
+
   const context: PaymentContext = useMemo(
-    () => ({
-      config,
-      totals: receiptCurrencyTotals(items, totals.receiptDiscount, { config, receiptCurrency: config.salesCurrency }),
-      total: totals.receiptTotal,
-    }),
-    [config, items, totals.receiptDiscount, totals.receiptTotal],
+    () => paymentContext(config, items, cartTotals({ items, discount, deliveryAmount })),
+    [config, items, discount, deliveryAmount],
   );
-  const funds = { hasCustomer: customer !== null, bonusBalance: customer ? spendableBonus(customer) : 0 };
+  const funds = fundsOf(customer);
 
   const [stored, setState] = useState<PaymentWindowState | null>(null);
   const [typed, setTyped] = useState('');
@@ -70,20 +83,40 @@ export function PaymentDialog({ split, onClose }: CheckoutSlotProps) {
   const state =
     stored ?? (list ? openPaymentWindow({ splitMode: split, initial: first ? kindOfMethod(first) : null, currency: config.salesCurrency }, context) : null);
 
-  const kinds: PaymentKind[] = [
-    ...(list ?? []).map((method: PaymentMethod) => kindOfMethod(method)),
-    ...(customer ? [BONUS_KIND, DEBT_KIND] : []),
-  ];
+  const kinds: PaymentKind[] = [...(list ?? []).map((method: PaymentMethod) => kindOfMethod(method)), BONUS_KIND, DEBT_KIND];
 
-  const choose = (kind: PaymentKind) => {
-    if (!state) return;
-    const result = chooseMethod({ ...state, typedAmount: typed === '' ? null : Number(typed) }, kind, config.salesCurrency, context, funds);
+  const apply = (from: PaymentWindowState, kind: PaymentKind, within: PaymentContext, withFunds: ReturnType<typeof fundsOf>) => {
+    const result = chooseMethod(from, kind, config.salesCurrency, within, withFunds);
     if (!result.ok) {
       toast.warning(result.text, { title: result.title });
       return;
     }
     setState({ ...result.state, typedAmount: null });
     setTyped('');
+  };
+
+  // Bonuses and credit need a customer: the picker opens over the window, and once a customer is
+  // attached the window starts again from the receipt as it now stands (the customer's discount
+  // may have changed the total) with the method the cashier chose.
+  const waitForCustomer = (kind: PaymentKind) =>
+    askCustomer({
+      purpose: isBonusPayment(kind) ? 'bonus' : 'debt',
+      resume: (picked: Customer) => {
+        const now = cart.getState();
+        const within = paymentContext(config, now.items, cartTotals(now));
+        const opening = list ? openPaymentWindow({ splitMode: split, initial: first ? kindOfMethod(first) : null, currency: config.salesCurrency }, within) : null;
+        if (opening) apply(opening, kind, within, fundsOf(picked));
+      },
+      drop: onClose,
+    });
+
+  const choose = (kind: PaymentKind) => {
+    if (!state) return;
+    if (!customer && (isBonusPayment(kind) || isDebtPayment(kind))) {
+      waitForCustomer(kind);
+      return;
+    }
+    apply({ ...state, typedAmount: typed === '' ? null : Number(typed) }, kind, context, funds);
   };
 
   const type = (text: string) => {

@@ -8,7 +8,7 @@ import { receiptCurrencyTotals, saleCurrency } from '../../domain/pricing/curren
 import type { Shift } from '../../domain/shift/shiftRecord';
 import { isNetworkTypeFailure } from '../../core/api';
 import { useClientCore } from '../../core';
-import { browserIds, messageOr, useCartStore, useSellingRefresh, writeSale, type Till } from '../../core/selling';
+import { accrualFor, browserIds, messageOr, useCartStore, useLoyaltyInputs, useSellingRefresh, writeSale, type Till } from '../../core/selling';
 import { useToast } from '../../ui';
 import { useSalePrint } from './useSalePrint';
 
@@ -36,6 +36,7 @@ export function useSaleSubmit(till: Till, config: CurrencyConfig, shift: Shift |
   const toast = useToast();
   const salePrint = useSalePrint();
   const inFlight = useRef(false);
+  const loyalty = useLoyaltyInputs(till);
 
   return async (payment: PaymentSubmission): Promise<SubmitResult> => {
     if (inFlight.current) {
@@ -60,7 +61,7 @@ export function useSaleSubmit(till: Till, config: CurrencyConfig, shift: Shift |
       totals,
       currency: saleCurrency(receiptCurrencyTotals(cart.items, totals.receiptDiscount, currencyContext), null, config),
       customerId: cart.customer?.id ?? null,
-      bonusAccrual: 0,
+      bonusAccrual: accrualFor(loyalty, cart.items, cart.customer),
       salesChannel: null,
       paymentMethod: payment.paymentMethod,
       payments: payment.payments,

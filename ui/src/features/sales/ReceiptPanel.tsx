@@ -5,9 +5,10 @@ import { updateQty } from '../../domain/cart/cart';
 import { screenQuantity, screenQuantityCap } from '../../domain/cart/cartLine';
 import { formatSum } from '../../domain/money/money';
 import { useRuntimeKind } from '../../core/host';
-import { useCart, useCartStore, useCartTotals, useTill } from '../../core/selling';
+import { useCart, useCartStore, useCartTotals, useReceiptLoyalty, useTill } from '../../core/selling';
 import { Button, EmptyState } from '../../ui';
 import { PrintTargetDialog } from './PrintTargetDialog';
+import { ReceiptCustomer } from './ReceiptCustomer';
 import { ReceiptLineRow } from './ReceiptLineRow';
 import { usePrecheck } from './usePrecheck';
 
@@ -35,6 +36,7 @@ export function ReceiptPanel(props: ReceiptPanelProps) {
   const totals = useCartTotals();
   const oldestFirst = useMemo(() => [...items].reverse(), [items]);
   const precheck = usePrecheck(useTill());
+  const { accrual } = useReceiptLoyalty(useTill());
   const browser = useRuntimeKind() === 'browser';
   const [choosingTarget, setChoosingTarget] = useState(false);
 
@@ -85,6 +87,7 @@ export function ReceiptPanel(props: ReceiptPanelProps) {
           </button>
         </div>
       </header>
+      <ReceiptCustomer />
       {empty ? (
         <div className="receipt__empty">
           <EmptyState icon={ShoppingBasket} title="Чек пуст">
@@ -131,6 +134,14 @@ export function ReceiptPanel(props: ReceiptPanelProps) {
             <div>
               <dt>Доставка</dt>
               <dd className="tabular">{formatSum(totals.deliveryAmount)}</dd>
+            </div>
+          )}
+          {accrual > 0 && (
+            <div>
+              <dt>Начислится бонусов</dt>
+              <dd className="tabular" data-testid="receipt-bonus-accrual">
+                {formatSum(accrual)}
+              </dd>
             </div>
           )}
           <div className="receipt__total">
