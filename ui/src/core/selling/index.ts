@@ -9,3 +9,5 @@ export { useCart, useCartStore } from './useCart';
 export type { CheckoutSlot, CheckoutSlotProps } from './checkoutSlot';
 export { messageOr } from './messageOr';
 export { writeSale, type SaleWriteResult } from './saleWrite';
+export { writeCloseShift, writeOpenShift } from './shiftWrite';
+export { writeFinanceOperation } from './cashOperationWrite';
