@@ -133,6 +133,9 @@ describe('a shift run while the backend is away', { timeout: 600_000 }, () => {
     );
     const [open, sale] = record.queue;
     assert.equal(sale.args[0].shiftId, open.args[1], 'the sale carries the offline shift id');
+    // The queue holds the cash-in; no copy of it is left to block the next one.
+    const pendingCopies = await page.evaluate(() => Object.keys(localStorage).filter((key) => key.startsWith('verbix:pending-money:')));
+    assert.deepEqual(pendingCopies, []);
   });
 
   it('brings the backend one closed shift with the counted cash, its sale and the cash-in', async () => {

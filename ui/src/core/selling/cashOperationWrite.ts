@@ -1,7 +1,9 @@
 import { jsonBody, type RequestFn } from '../api/request';
 import type { DataService, WriteSpec } from '../data/dataService';
 import type { Json } from '../offline/record';
+import type { SafeStorage } from '../storage/keyValue';
 import { recordPendingFinanceOperation } from './pendingFinance';
+import { pendingMoneyKey, pendingMoneySend } from './pendingMoney';
 import type { FinanceOperationBody } from './sellingApi';
 
 export const CREATE_FINANCE_OPERATION = 'createFinanceOperation';
@@ -11,13 +13,26 @@ const isObject = (value: unknown): value is Json => typeof value === 'object' &&
 // Cash put into or taken out of the drawer, as the data service writes it: sent at once when it
 // can, else moved in the copy's workspace and queued under its clientOperationId, by which the
 // backend knows a repeat.
-export function financeOperationWrite(request: RequestFn, body: FinanceOperationBody, now: () => Date = () => new Date()): WriteSpec<Json> {
+// A browser also keeps a copy of what it sent until the answer comes (pendingMoney.ts).
+export function financeOperationWrite(
+  request: RequestFn,
+  body: FinanceOperationBody,
+  options: { pendingCopy?: { storage: SafeStorage; baseUrl: string }; now?: () => Date } = {},
+): WriteSpec<Json> {
+  const now = options.now ?? (() => new Date());
+  const post = async (sent: Json) => {
+    const answer = await request('/finance/operations', jsonBody(sent));
+    return isObject(answer.operation) ? answer.operation : {};
+  };
+  const copy = options.pendingCopy;
+  const pending = copy ? pendingMoneySend(copy.storage, pendingMoneyKey(['finance', copy.baseUrl, body.branchId ?? '']), post) : null;
   return {
-    remote: async () => {
-      const answer = await request('/finance/operations', jsonBody(body));
-      return isObject(answer.operation) ? answer.operation : {};
+    remote: () => (pending ? pending.send({ ...body }) : post({ ...body })),
+    local: (cache, _args, makeId) => {
+      const record = recordPendingFinanceOperation(cache, body, makeId('finance'), now().toISOString());
+      pending?.dropOwnCopy();
+      return record;
     },
-    local: (cache, _args, makeId) => recordPendingFinanceOperation(cache, body, makeId('finance'), now().toISOString()),
   };
 }
 
@@ -26,7 +41,12 @@ export interface CashOperationResult {
   offlinePending: boolean;
 }
 
-export async function writeFinanceOperation(data: Pick<DataService, 'write'>, request: RequestFn, body: FinanceOperationBody): Promise<CashOperationResult> {
-  const record = await data.write(CREATE_FINANCE_OPERATION, [body], financeOperationWrite(request, body));
+export async function writeFinanceOperation(
+  data: Pick<DataService, 'write'>,
+  request: RequestFn,
+  body: FinanceOperationBody,
+  options: { pendingCopy?: { storage: SafeStorage; baseUrl: string } } = {},
+): Promise<CashOperationResult> {
+  const record = await data.write(CREATE_FINANCE_OPERATION, [body], financeOperationWrite(request, body, options));
   return { offlinePending: record.offlinePending === true };
 }

@@ -11,6 +11,7 @@ import { createFlusher } from '../sync/flush';
 import { createActionSender } from '../sync/queueActions';
 import { createSyncStatusStore } from '../sync/syncStatusStore';
 import { writeFinanceOperation } from './cashOperationWrite';
+import { pendingMoneyKey } from './pendingMoney';
 import { writeSale } from './saleWrite';
 import type { CloseShiftBody, FinanceOperationBody, OpenShiftBody } from './sellingApi';
 import { writeCloseShift, writeOpenShift } from './shiftWrite';
@@ -155,6 +156,17 @@ describe('where a shift change or a cash operation goes', () => {
       const { queue } = await store.current();
       expect(queue.map((operation) => operation.action), kind).toEqual(expected === 'queued' ? [{ open: 'openShift', close: 'closeShift', 'cash-in': 'createFinanceOperation' }[kind]] : []);
     }
+  });
+
+  it('hands a browser\'s pending copy of a cash operation over to the queue when the backend is away', async () => {
+    const { store, backend, deps } = setup({ runtime: 'browser', offlineMode: true });
+    const storage = safeStorage(memoryStorage());
+    backend.state.down = true;
+    const outcome = await writeFinanceOperation(deps.data, deps.request, cashIn(), { pendingCopy: { storage, baseUrl: 'http://127.0.0.1:8080/api' } });
+    expect(outcome.offlinePending).toBe(true);
+    expect((await store.current()).queue.map((operation) => operation.args)).toEqual([[cashIn()]]);
+    // The queue sends it under the same client id; a copy left behind would block the next one.
+    expect(storage.readJson(pendingMoneyKey(['finance', 'http://127.0.0.1:8080/api', '2']))).toBeNull();
   });
 
   it('keeps the count of a shift the backend opened or closed in the copy', async () => {

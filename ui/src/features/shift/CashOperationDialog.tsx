@@ -80,6 +80,8 @@ export function CashOperationDialog({ kind, till, config, onClose }: CashOperati
             throw isNetworkTypeFailure(error) ? new Error(BALANCE_NEEDS_CONNECTION, { cause: error }) : error;
           });
       }
+      // A browser keeps what it sent until the answer comes; the desktop's queue is on disk anyway.
+      const pendingCopy = core.host ? undefined : { storage: core.local, baseUrl: core.baseUrl() };
       await writeFinanceOperation(core.data, core.request, {
         type: info.financeType,
         categoryId: chosenCategory,
@@ -96,7 +98,7 @@ export function CashOperationDialog({ kind, till, config, onClose }: CashOperati
         operationAt: at.toISOString(),
         sourceClientId: till.sourceClientId,
         clientOperationId,
-      });
+      }, { pendingCopy });
       toast.success(info.successToast || 'Операция сохранена');
       refresh.finance(till);
       refresh.shift(till);
