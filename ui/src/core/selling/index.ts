@@ -22,3 +22,5 @@ export {
   type RemoveOutcome,
 } from './customerLink';
 export { accrualFor, useLoyaltyInputs, useReceiptLoyalty } from './receiptLoyalty';
+export { writeCloseShift, writeOpenShift } from './shiftWrite';
+export { writeFinanceOperation } from './cashOperationWrite';

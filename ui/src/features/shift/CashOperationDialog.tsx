@@ -11,10 +11,14 @@ import {
   operationAmounts,
   type CashOperationKind,
 } from '../../domain/shift/cashOperations';
-import { newClientId } from '../../core/api';
-import { messageOr, useFinanceWorkspace, useSellingApi, useSellingRefresh, type Till } from '../../core/selling';
+import { isNetworkTypeFailure, newClientId } from '../../core/api';
+import { useClientCore } from '../../core';
+import { messageOr, useFinanceWorkspace, useSellingApi, useSellingRefresh, writeFinanceOperation, type Till } from '../../core/selling';
 import { localMinute } from './localMinute';
 import { Button, ChoiceChip, Dialog, NumericKeypad, useToast } from '../../ui';
+
+// A new balance needs the backend; an operation on it could not be queued without one.
+const BALANCE_NEEDS_CONNECTION = 'Сначала подключитесь к интернету или создайте баланс в Web, затем операция сможет синхронизироваться офлайн.';
 
 export interface CashOperationDialogProps {
   kind: CashOperationKind;
@@ -28,6 +32,7 @@ export interface CashOperationDialogProps {
 export function CashOperationDialog({ kind, till, config, onClose }: CashOperationDialogProps) {
   const info = CASH_OPERATION_KINDS[kind];
   const api = useSellingApi();
+  const core = useClientCore();
   const refresh = useSellingRefresh();
   const toast = useToast();
   const workspace = useFinanceWorkspace(till.branchId, true);
@@ -61,17 +66,23 @@ export function CashOperationDialog({ kind, till, config, onClose }: CashOperati
     try {
       let balance = chosenBalance;
       if (balance === null) {
-        if (typeof navigator !== 'undefined' && navigator.onLine === false) {
-          throw new Error('Сначала подключитесь к интернету или создайте баланс в Web, затем операция сможет синхронизироваться офлайн.');
+        if ((typeof navigator !== 'undefined' && navigator.onLine === false) || core.reach.isOffline()) {
+          throw new Error(BALANCE_NEEDS_CONNECTION);
         }
-        balance = await api.createFinanceBalance({
-          name: `Касса наличные - ${till.branchName || till.registerName || 'POS'}`,
-          branchId: till.branchId,
-          balance: 0,
-          currency: 'UZS',
-        });
+        balance = await api
+          .createFinanceBalance({
+            name: `Касса наличные - ${till.branchName || till.registerName || 'POS'}`,
+            branchId: till.branchId,
+            balance: 0,
+            currency: 'UZS',
+          })
+          .catch((error: unknown) => {
+            throw isNetworkTypeFailure(error) ? new Error(BALANCE_NEEDS_CONNECTION, { cause: error }) : error;
+          });
       }
-      await api.createFinanceOperation({
+      // A browser keeps what it sent until the answer comes; the desktop's queue is on disk anyway.
+      const pendingCopy = core.host ? undefined : { storage: core.local, baseUrl: core.baseUrl() };
+      await writeFinanceOperation(core.data, core.request, {
         type: info.financeType,
         categoryId: chosenCategory,
         fromBalanceId: info.financeType === 'expense' ? balance : null,
@@ -87,7 +98,7 @@ export function CashOperationDialog({ kind, till, config, onClose }: CashOperati
         operationAt: at.toISOString(),
         sourceClientId: till.sourceClientId,
         clientOperationId,
-      });
+      }, { pendingCopy });
       toast.success(info.successToast || 'Операция сохранена');
       refresh.finance(till);
       refresh.shift(till);

@@ -12,16 +12,18 @@ import { PERIOD_LABELS, presetPeriod, type PeriodPreset } from '../../domain/shi
 import { expectedCash, netRevenue, periodTotals } from '../../domain/shift/shiftFigures';
 import { BUCKET_LABELS, type Shift } from '../../domain/shift/shiftRecord';
 import { ApiHttpError } from '../../core/api';
-import { useAuth } from '../../core';
+import { useAuth, useClientCore } from '../../core';
 import {
   browserIds,
   messageOr,
   useCurrencyConfig,
   useCurrentShift,
+  useFinanceWorkspace,
   useSales,
-  useSellingApi,
   useSellingRefresh,
   useTill,
+  writeCloseShift,
+  writeOpenShift,
 } from '../../core/selling';
 import { Button, ChoiceChip, EmptyState, StatusChip, useToast } from '../../ui';
 import { CashCountDialog } from './CashCountDialog';
@@ -51,7 +53,7 @@ export function ShiftPage() {
   const till = useTill();
   const navigate = useNavigate();
   const toast = useToast();
-  const api = useSellingApi();
+  const core = useClientCore();
   const refresh = useSellingRefresh();
   const config = useCurrencyConfig();
   const user = useAuth((state) => state.user);
@@ -76,18 +78,28 @@ export function ShiftPage() {
   const canFinance = hasCapability(user, 'canViewShiftFinance');
   const canClose = hasCapability(user, 'canCloseShift');
   const canStart = hasCapability(user, 'canStartShift');
+  // Read on every visit, so the offline copy has the branch's balances for a cash operation
+  // recorded while the backend is away.
+  useFinanceWorkspace(till.branchId, canFinance);
 
   const submitCount = async (mode: 'open' | 'close', count: CashCount) => {
     if (mode === 'open') {
-      const opened = await api.openShift({
-        userId: till.userId,
-        storeId: till.branchId,
-        registerId: till.registerId,
-        sourceClientId: till.sourceClientId,
-        openingCash: count.baseCurrencyAmount,
-        openingCashByCurrency: count.amountsByCurrency,
-        clientShiftId,
-      });
+      let opened: Shift;
+      try {
+        opened = await writeOpenShift(core, {
+          userId: till.userId,
+          storeId: till.branchId,
+          registerId: till.registerId,
+          sourceClientId: till.sourceClientId,
+          openingCash: count.baseCurrencyAmount,
+          openingCashByCurrency: count.amountsByCurrency,
+          clientShiftId,
+        });
+      } catch (error) {
+        // The dialog stays open with the count, and the same client shift id for the retry.
+        toast.error(messageOr(error, 'Попробуйте еще раз'), { title: 'Не удалось открыть смену' });
+        return;
+      }
       setClientShiftId(newLocalId(['local-shift'], browserIds));
       toast.success(opened.offlinePending ? 'Открытие сохранено на устройстве и отправится после восстановления связи.' : 'Можно продавать.', {
         title: opened.offlinePending ? 'Смена открыта офлайн' : 'Смена открыта',
@@ -98,17 +110,22 @@ export function ShiftPage() {
       return;
     }
     if (!shift) return;
+    let closed: Shift;
     try {
-      await api.closeShift(shift.id, {
-        closingCash: count.baseCurrencyAmount,
-        closingCashByCurrency: count.amountsByCurrency,
-        sourceClientId: till.sourceClientId,
-      });
+      closed = await writeCloseShift(
+        core,
+        { id: shift.id, registerId: shift.registerId ?? till.registerId, storeId: shift.storeId ?? till.branchId },
+        { closingCash: count.baseCurrencyAmount, closingCashByCurrency: count.amountsByCurrency, sourceClientId: till.sourceClientId },
+      );
     } catch (error) {
       toast.error(closeFailure(error), { title: 'Не удалось закрыть смену' });
       return;
     }
-    toast.success('Отчет смены готов к печати.', { title: 'Смена закрыта' });
+    if (closed.offlinePending) {
+      toast.success('Закрытие сохранено на устройстве и синхронизируется автоматически.', { title: 'Смена закрыта офлайн' });
+    } else {
+      toast.success('Отчет смены готов к печати.', { title: 'Смена закрыта' });
+    }
     refresh.shift(till);
     close();
   };
