@@ -9,3 +9,17 @@ export { useCart, useCartStore } from './useCart';
 export type { CheckoutSlot, CheckoutSlotProps } from './checkoutSlot';
 export { messageOr } from './messageOr';
 export { writeSale, type SaleWriteResult } from './saleWrite';
+export { createPriceResolver, priceResolverOf, type ResolvePrices, type ResolvedPriceList } from './priceListPrices';
+export {
+  APPLY_FAILED_FALLBACK,
+  APPLY_FAILED_TITLE,
+  LOAD_FAILED_TEXT,
+  LOAD_FAILED_TITLE,
+  createReceiptPriceList,
+  receiptPriceListOf,
+  type ApplyOutcome,
+  type ReceiptPriceList,
+  type ReceiptPriceListState,
+} from './receiptPriceList';
+export { usePriceLists, usePricesConfirmed, useReceiptPriceList, useReceiptPriceListController } from './useReceiptPriceList';
+export { approveKeys, useApprove } from './approve';
