@@ -21,5 +21,6 @@ export {
   type ReceiptPriceList,
   type ReceiptPriceListState,
 } from './receiptPriceList';
-export { usePriceLists, usePricesConfirmed, useReceiptPriceList, useReceiptPriceListController } from './useReceiptPriceList';
+export { usePriceLists, usePriceResolver, usePricesConfirmed, useReceiptPriceList, useReceiptPriceListController } from './useReceiptPriceList';
 export { approveKeys, useApprove } from './approve';
+export { CHANGE_REFUSED_TITLE, gateRefusal, useApplyReceiptDiscount, type Refusal } from './receiptDiscount';

@@ -3,6 +3,7 @@ import { useStore } from 'zustand';
 import { mapPriceLists, pricesConfirmed } from '../../domain/pricing/priceLists';
 import { useClientCore } from '../ClientCoreContext';
 import { useCart } from './useCart';
+import { priceResolverOf } from './priceListPrices';
 import { receiptPriceListOf, type ReceiptPriceList, type ReceiptPriceListState } from './receiptPriceList';
 
 export function useReceiptPriceListController(): ReceiptPriceList {
@@ -25,4 +26,8 @@ export function usePricesConfirmed(): boolean {
 export function usePriceLists() {
   const core = useClientCore();
   return useQuery({ queryKey: ['price-lists'], queryFn: () => core.shop.getPriceLists(), select: mapPriceLists, staleTime: 5 * 60_000 });
+}
+
+export function usePriceResolver() {
+  return priceResolverOf(useClientCore());
 }

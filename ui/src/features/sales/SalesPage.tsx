@@ -5,7 +5,7 @@ import type { Product } from '../../domain/catalog/product';
 import { cartTotals } from '../../domain/cart/cart';
 import { paymentPrecheck } from '../../domain/checkout/checkoutGate';
 import { formatSum } from '../../domain/money/money';
-import { useCart, useCategories, useCurrentShift, usePaymentMethods, useProducts, useTill, type CheckoutSlot } from '../../core/selling';
+import { useCart, useCategories, useCurrentShift, usePaymentMethods, usePricesConfirmed, useProducts, useTill, type CheckoutSlot } from '../../core/selling';
 import { Button, ConfirmDialog, useToast } from '../../ui';
 import { CatalogPanel } from './CatalogPanel';
 import { LineEditorDialog } from './LineEditorDialog';
@@ -38,6 +38,7 @@ export function SalesPage({ Checkout }: { Checkout: CheckoutSlot }) {
   // them) before the backend can go away.
   usePaymentMethods();
   const actions = useReceiptActions(till);
+  const pricesConfirmed = usePricesConfirmed();
   const [open, setOpen] = useState<Open>({ kind: 'none' });
   const [sheetOpen, setSheetOpen] = useState(false);
   const close = useCallback(() => setOpen({ kind: 'none' }), []);
@@ -64,7 +65,7 @@ export function SalesPage({ Checkout }: { Checkout: CheckoutSlot }) {
   const pay = (split: boolean) => {
     const refusal = paymentPrecheck({
       lineCount: items.length,
-      pricesConfirmed: true,
+      pricesConfirmed,
       backendUnreachable: false,
       canSell: actions.can('canSell'),
       canAcceptPayment: actions.can('canAcceptPayment'),
