@@ -41,3 +41,34 @@ export async function apiClient(baseUrl, { organisation, login, password }) {
     return json;
   };
 }
+
+// Opens the till in a fresh page as the demo shop's owner, on the first free register. Returns the
+// page and an API client of the same organisation.
+export async function openTillAsOwner(env, { parseDemoShop, fillCredentials, chooseBranchAndRegister, typePin, dismissToasts }, viewport) {
+  const shop = parseDemoShop(env.backend.lines());
+  const owner = shop.byRole('owner');
+  const page = await env.browser.context.newPage();
+  await page.setViewportSize(viewport);
+  await page.goto(env.backend.url + '/', { waitUntil: 'load' });
+  await fillCredentials(page, { organisation: shop.organisation, login: owner.login, password: owner.password });
+  await chooseBranchAndRegister(page);
+  await page.getByRole('heading', { name: 'Введите PIN-код' }).waitFor();
+  await typePin(page, owner.pin);
+  await page.getByTestId('shell-place').waitFor();
+  await dismissToasts(page);
+  const branchId = await page.evaluate(() => JSON.parse(localStorage.getItem('gardenbook-auth')).state.lastStoreId);
+  const api = await apiClient(env.backend.url, { organisation: shop.organisation, login: owner.login, password: owner.password });
+  return { shop, owner, page, api, branchId };
+}
+
+// The shift screen's "Открыть смену" with the counted cash; ends on the sales screen.
+export async function openShift(page, cash, toastWith) {
+  await goInside(page, '/shift');
+  await page.getByText('Смена не открыта').waitFor();
+  await page.getByRole('button', { name: 'Открыть смену' }).click();
+  const dialog = page.getByRole('dialog', { name: 'Открыть смену' });
+  await dialog.getByLabel('Наличные на начало смены').first().fill(cash);
+  await dialog.getByRole('button', { name: 'Открыть смену' }).click();
+  await toastWith(page, 'Смена открыта');
+  await page.waitForURL(/\/sales$/);
+}

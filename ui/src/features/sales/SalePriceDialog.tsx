@@ -95,7 +95,7 @@ export function SalePriceDialog({ rights, onClose }: SalePriceDialogProps) {
               <dd className="tabular" data-testid="sale-price-difference">{`+${formatSum(difference)}`}</dd>
             </div>
           ) : (
-            <div className="sale-price__cut">
+            <div className={difference < 0 ? 'sale-price__cut' : undefined}>
               <dt>Скидка в чеке</dt>
               <dd className="tabular" data-testid="sale-price-difference">
                 {difference < 0 ? `−${formatSum(-difference)}` : formatSum(0)}
