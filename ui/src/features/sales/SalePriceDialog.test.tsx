@@ -3,6 +3,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { createApprovalGate } from '../../core/approval/approvalGate';
 import { normalizeSession, workingLoginFrom } from '../../core/auth/sessionRecord';
 import { cartStoreOf } from '../../core/selling';
+import { hasCapability } from '../../domain/access/capabilities';
 import { addProduct, setDeliveryAmount } from '../../domain/cart/cart';
 import { workspaceScope } from '../../domain/cart/cartWorkspace';
 import { productFixture } from '../../domain/cart/testing';
@@ -31,8 +32,7 @@ function setUp(role: keyof typeof ROLES, deliveryAmount = 0) {
   }
   cart.getState().apply((state) => setDeliveryAmount(state, deliveryAmount));
   const onClose = vi.fn();
-  const user = login.user;
-  const rights = { canChangePrice: user.permissions.canChangePrice, canApplyDiscount: user.permissions.canApplyDiscount };
+  const rights = { canChangePrice: hasCapability(login.user, 'canChangePrice'), canApplyDiscount: hasCapability(login.user, 'canApplyDiscount') };
   const view = renderScreen(<SalePriceDialog rights={rights} onClose={onClose} />, { core });
   return { cart, onClose, ...view };
 }
@@ -41,7 +41,7 @@ async function typeTarget(user: ReturnType<typeof renderScreen>['user'], digits:
   const pad = screen.getByRole('group', { name: 'Цена продажи' });
   await user.click(within(pad).getByRole('button', { name: 'Очистить' }));
   for (const digit of digits) {
-    await user.click(within(pad).getByRole('button', { name: digit, exact: true }));
+    await user.click(within(pad).getByRole('button', { name: digit }));
   }
 }
 
