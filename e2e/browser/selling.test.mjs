@@ -208,8 +208,6 @@ describe('a price list on the receipt', { timeout: 300_000 }, () => {
     for (const [size, viewport] of [['till', TILL], ['phone', PHONE]]) {
       await till.page.setViewportSize(viewport);
       await prepare?.(size);
-      // The phone size leaves the page scrolled; the till shows it from the top.
-      await till.page.evaluate(() => window.scrollTo(0, 0));
       await animationsDone(till.page);
       await till.page.screenshot({ path: path.join(SHOTS, `${name}-${size}.png`) });
     }
