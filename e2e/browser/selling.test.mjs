@@ -7,9 +7,8 @@ import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { repoRoot, useBackendAndBrowser } from '../lib/browser.mjs';
-import { parseDemoShop } from '../lib/demo-shop.mjs';
-import { apiClient, goInside, openShift, openTillAsOwner, pressKeys, sumOf } from '../lib/selling-page.mjs';
-import { animationsDone, chooseBranchAndRegister, dismissToasts, fillCredentials, toastWith, typePin } from '../lib/sign-in-page.mjs';
+import { goInside, openShift, openTillAsOwner, pressKeys, sumOf } from '../lib/selling-page.mjs';
+import { animationsDone, dismissToasts, toastWith, typePin } from '../lib/sign-in-page.mjs';
 
 const SHOTS = path.join(repoRoot, 'e2e', 'test-results', 'selling');
 const TILL = { width: 1280, height: 800 };
@@ -19,7 +18,6 @@ const RECEIPT_DISCOUNT = 5_000;
 
 describe('selling at the till', { timeout: 300_000 }, () => {
   const env = useBackendAndBrowser({ before, after }, { extraArgs: ['--seed', 'demo'] });
-  let shop;
   let owner;
   let page;
   let api;
@@ -55,22 +53,11 @@ describe('selling at the till', { timeout: 300_000 }, () => {
 
   before(async () => {
     await mkdir(SHOTS, { recursive: true });
-    shop = parseDemoShop(env.backend.lines());
-    owner = shop.byRole('owner');
-    page = await env.browser.context.newPage();
-    page.on('pageerror', (error) => problems.push(error.message));
-    await page.setViewportSize(TILL);
-    await page.goto(env.backend.url + '/', { waitUntil: 'load' });
-    await fillCredentials(page, { organisation: shop.organisation, login: owner.login, password: owner.password });
-    await chooseBranchAndRegister(page);
-    await signIn();
-    await dismissToasts(page);
-    branchId = await page.evaluate(() => JSON.parse(localStorage.getItem('gardenbook-auth')).state.lastStoreId);
-    api = await apiClient(env.backend.url, { organisation: shop.organisation, login: owner.login, password: owner.password });
+    ({ owner, page, api, branchId } = await openTillAsOwner(env, TILL, problems));
   });
 
   it('opens a shift with the counted cash and goes to selling', async () => {
-    await openShift(page, OPENING_CASH, toastWith);
+    await openShift(page, OPENING_CASH);
   });
 
   it('rings up three lines with a receipt discount', async () => {
@@ -216,9 +203,8 @@ describe('a price list on the receipt', { timeout: 300_000 }, () => {
 
   before(async () => {
     await mkdir(SHOTS, { recursive: true });
-    till = await openTillAsOwner(env, { parseDemoShop, fillCredentials, chooseBranchAndRegister, typePin, dismissToasts }, TILL);
-    till.page.on('pageerror', (error) => problems.push(error.message));
-    await openShift(till.page, OPENING_CASH, toastWith);
+    till = await openTillAsOwner(env, TILL, problems);
+    await openShift(till.page, OPENING_CASH);
   });
 
   it('reprices the lines with the corporate list and sells at those prices', async () => {
