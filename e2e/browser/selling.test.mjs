@@ -7,9 +7,8 @@ import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { repoRoot, useBackendAndBrowser } from '../lib/browser.mjs';
-import { parseDemoShop } from '../lib/demo-shop.mjs';
-import { apiClient, goInside, pressKeys, sumOf } from '../lib/selling-page.mjs';
-import { animationsDone, chooseBranchAndRegister, dismissToasts, fillCredentials, toastWith, typePin } from '../lib/sign-in-page.mjs';
+import { goInside, openShift, openTillAsOwner, pressKeys, sumOf } from '../lib/selling-page.mjs';
+import { animationsDone, dismissToasts, toastWith, typePin } from '../lib/sign-in-page.mjs';
 
 const SHOTS = path.join(repoRoot, 'e2e', 'test-results', 'selling');
 const TILL = { width: 1280, height: 800 };
@@ -19,7 +18,6 @@ const RECEIPT_DISCOUNT = 5_000;
 
 describe('selling at the till', { timeout: 300_000 }, () => {
   const env = useBackendAndBrowser({ before, after }, { extraArgs: ['--seed', 'demo'] });
-  let shop;
   let owner;
   let page;
   let api;
@@ -55,29 +53,11 @@ describe('selling at the till', { timeout: 300_000 }, () => {
 
   before(async () => {
     await mkdir(SHOTS, { recursive: true });
-    shop = parseDemoShop(env.backend.lines());
-    owner = shop.byRole('owner');
-    page = await env.browser.context.newPage();
-    page.on('pageerror', (error) => problems.push(error.message));
-    await page.setViewportSize(TILL);
-    await page.goto(env.backend.url + '/', { waitUntil: 'load' });
-    await fillCredentials(page, { organisation: shop.organisation, login: owner.login, password: owner.password });
-    await chooseBranchAndRegister(page);
-    await signIn();
-    await dismissToasts(page);
-    branchId = await page.evaluate(() => JSON.parse(localStorage.getItem('gardenbook-auth')).state.lastStoreId);
-    api = await apiClient(env.backend.url, { organisation: shop.organisation, login: owner.login, password: owner.password });
+    ({ owner, page, api, branchId } = await openTillAsOwner(env, TILL, problems));
   });
 
   it('opens a shift with the counted cash and goes to selling', async () => {
-    await goInside(page, '/shift');
-    await page.getByText('Смена не открыта').waitFor();
-    await page.getByRole('button', { name: 'Открыть смену' }).click();
-    const dialog = page.getByRole('dialog', { name: 'Открыть смену' });
-    await dialog.getByLabel('Наличные на начало смены').first().fill(OPENING_CASH);
-    await dialog.getByRole('button', { name: 'Открыть смену' }).click();
-    await toastWith(page, 'Смена открыта');
-    await page.waitForURL(/\/sales$/);
+    await openShift(page, OPENING_CASH);
   });
 
   it('rings up three lines with a receipt discount', async () => {
@@ -197,6 +177,95 @@ describe('selling at the till', { timeout: 300_000 }, () => {
     const { shift } = await api(`/shifts/current?storeId=${branchId}&registerId=${await page.evaluate(() => JSON.parse(localStorage.getItem('gardenbook-auth')).state.lastRegisterId)}`);
     assert.equal(shift.status, 'closed');
     assert.equal(shift.closingCash, expectedCash);
+  });
+
+  after(() => {
+    assert.deepEqual(problems, []);
+  });
+});
+
+// A price list chosen on the receipt reprices its lines, and the sale the backend keeps carries
+// those prices. A backend of its own, so the first flow's shift report stays as it is.
+describe('a price list on the receipt', { timeout: 300_000 }, () => {
+  const env = useBackendAndBrowser({ before, after }, { extraArgs: ['--seed', 'demo'] });
+  const problems = [];
+  let till;
+
+  const shot = async (name, prepare) => {
+    for (const [size, viewport] of [['till', TILL], ['phone', PHONE]]) {
+      await till.page.setViewportSize(viewport);
+      await prepare?.(size);
+      await animationsDone(till.page);
+      await till.page.screenshot({ path: path.join(SHOTS, `${name}-${size}.png`) });
+    }
+    await till.page.setViewportSize(TILL);
+  };
+
+  before(async () => {
+    await mkdir(SHOTS, { recursive: true });
+    till = await openTillAsOwner(env, TILL, problems);
+    await openShift(till.page, OPENING_CASH);
+  });
+
+  it('reprices the lines with the corporate list and sells at those prices', async () => {
+    const { page, api, branchId } = till;
+    const tiles = page.locator('button.product-tile:not([disabled])');
+    await tiles.first().waitFor();
+    const lines = [];
+    for (let index = 0; index < 2; index += 1) {
+      const tile = tiles.nth(index);
+      lines.push({ id: await tile.getAttribute('data-product-id'), retail: sumOf(await tile.locator('.product-tile__price').innerText()) });
+      await tile.click();
+    }
+    // Ten per cent off retail; none of these has a price of its own in the list.
+    const listPrice = (retail) => Math.round(retail * 0.9);
+    const expectedTotal = lines.reduce((sum, line) => sum + listPrice(line.retail), 0);
+
+    const picker = page.getByRole('combobox', { name: 'Прайс-лист чека' });
+    await picker.selectOption({ label: 'Корпоративный' });
+    await page.waitForFunction(
+      (total) => Number(document.querySelector('[data-testid="receipt-total"]')?.textContent.replace(/[^\d]/g, '')) === total,
+      expectedTotal,
+    );
+    await dismissToasts(page);
+    const header = page.locator('.receipt__header');
+    const box = await header.boundingBox();
+    assert.ok(box && box.height < 90, `the header is one row at 1280 px (height ${box?.height})`);
+    const sheet = page.getByRole('button', { name: /^Чек · \d+ поз\./ });
+    await shot('receipt-header', async (size) => {
+      if (size === 'phone') await sheet.click();
+    });
+    await page.setViewportSize(PHONE);
+    await sheet.click();
+    await page.setViewportSize(TILL);
+
+    await page.getByRole('button', { name: 'Ещё' }).click();
+    await page.getByRole('menuitem', { name: 'Цена продажи' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Цена продажи' });
+    assert.equal(sumOf(await dialog.getByTestId('sale-price-before').innerText()), expectedTotal);
+    // A rounder figure: shown as a receipt discount, not applied here.
+    const rounded = Math.floor(expectedTotal / 1000) * 1000;
+    await dialog.getByRole('group', { name: 'Цена продажи' }).getByRole('button', { name: 'Очистить' }).click();
+    await pressKeys(page, 'Цена продажи', String(rounded));
+    const difference = await dialog.getByTestId('sale-price-difference').innerText();
+    assert.ok(difference.startsWith('−'), difference);
+    assert.equal(sumOf(difference), expectedTotal - rounded);
+    await shot('sale-price');
+    await dialog.getByRole('button', { name: 'Отмена' }).click();
+
+    await page.getByRole('button', { name: /^К оплате/ }).click();
+    const payment = page.getByRole('dialog', { name: 'Оплата' });
+    assert.equal(sumOf(await payment.getByTestId('payment-total').innerText()), expectedTotal);
+    await payment.getByRole('button', { name: 'Провести' }).click();
+    await toastWith(page, 'Продажа проведена');
+
+    const { sales } = await api(`/sales?branchId=${branchId}`);
+    assert.equal(sales.length, 1);
+    assert.equal(sales[0].total, expectedTotal);
+    assert.deepEqual(
+      sales[0].items.map((item) => [String(item.productId), item.price]).sort(),
+      lines.map((line) => [line.id, listPrice(line.retail)]).sort(),
+    );
   });
 
   after(() => {

@@ -1,6 +1,8 @@
 // Steps of the selling screens in a Playwright page, and a direct API client to check what the
 // backend holds afterwards.
 import { randomUUID } from 'node:crypto';
+import { parseDemoShop } from './demo-shop.mjs';
+import { chooseBranchAndRegister, dismissToasts, fillCredentials, toastWith, typePin } from './sign-in-page.mjs';
 
 // Moves inside the single-page app without a reload (a reload locks the till to its PIN screen).
 export async function goInside(page, path) {
@@ -40,4 +42,36 @@ export async function apiClient(baseUrl, { organisation, login, password }) {
     if (!reply.ok) throw new Error(`GET ${path} failed (${reply.status}): ${JSON.stringify(json)}`);
     return json;
   };
+}
+
+// Opens the till in a fresh page as the demo shop's owner, on the first free register. Returns the
+// page and an API client of the same organisation; the page's script errors go to `problems`.
+export async function openTillAsOwner(env, viewport, problems) {
+  const shop = parseDemoShop(env.backend.lines());
+  const owner = shop.byRole('owner');
+  const page = await env.browser.context.newPage();
+  page.on('pageerror', (error) => problems.push(error.message));
+  await page.setViewportSize(viewport);
+  await page.goto(env.backend.url + '/', { waitUntil: 'load' });
+  await fillCredentials(page, { organisation: shop.organisation, login: owner.login, password: owner.password });
+  await chooseBranchAndRegister(page);
+  await page.getByRole('heading', { name: 'Введите PIN-код' }).waitFor();
+  await typePin(page, owner.pin);
+  await page.getByTestId('shell-place').waitFor();
+  await dismissToasts(page);
+  const branchId = await page.evaluate(() => JSON.parse(localStorage.getItem('gardenbook-auth')).state.lastStoreId);
+  const api = await apiClient(env.backend.url, { organisation: shop.organisation, login: owner.login, password: owner.password });
+  return { shop, owner, page, api, branchId };
+}
+
+// The shift screen's "Открыть смену" with the counted cash; ends on the sales screen.
+export async function openShift(page, cash) {
+  await goInside(page, '/shift');
+  await page.getByText('Смена не открыта').waitFor();
+  await page.getByRole('button', { name: 'Открыть смену' }).click();
+  const dialog = page.getByRole('dialog', { name: 'Открыть смену' });
+  await dialog.getByLabel('Наличные на начало смены').first().fill(cash);
+  await dialog.getByRole('button', { name: 'Открыть смену' }).click();
+  await toastWith(page, 'Смена открыта');
+  await page.waitForURL(/\/sales$/);
 }

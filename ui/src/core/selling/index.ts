@@ -24,3 +24,18 @@ export {
 export { accrualFor, useLoyaltyInputs, useReceiptLoyalty } from './receiptLoyalty';
 export { writeCloseShift, writeOpenShift } from './shiftWrite';
 export { writeFinanceOperation } from './cashOperationWrite';
+export { createPriceResolver, priceResolverOf, type ResolvePrices, type ResolvedPriceList } from './priceListPrices';
+export {
+  APPLY_FAILED_FALLBACK,
+  APPLY_FAILED_TITLE,
+  LOAD_FAILED_TEXT,
+  LOAD_FAILED_TITLE,
+  createReceiptPriceList,
+  receiptPriceListOf,
+  type ApplyOutcome,
+  type ReceiptPriceList,
+  type ReceiptPriceListState,
+} from './receiptPriceList';
+export { usePriceLists, usePriceResolver, usePricesConfirmed, useReceiptPriceList, useReceiptPriceListController } from './useReceiptPriceList';
+export { approveKeys, useApprove } from './approve';
+export { CHANGE_REFUSED_TITLE, gateRefusal, useApplyReceiptDiscount, type Refusal } from './receiptDiscount';

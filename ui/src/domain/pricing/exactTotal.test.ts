@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { lineFixture } from '../cart/testing';
 import { cartTotals } from '../cart/cart';
 import { patchLine } from '../cart/cart';
-import { exactTotalApprovalKeys, exactTotalRefusal, planExactTotal, type ExactTotalPlan } from './exactTotal';
+import { exactTotalApprovalKeys, exactTotalOpenRefusal, exactTotalRefusal, planExactTotal, type ExactTotalPlan } from './exactTotal';
 import type { CartLine } from '../cart/cartLine';
 
 const threeLines = ['a', 'b', 'c'].map((id) => lineFixture({ id, price: 10000 }));
@@ -55,5 +55,14 @@ describe('sale price tool', () => {
     expect(exactTotalRefusal(raise.plan, { canChangePrice: true, canApplyDiscount: true })).toBeNull();
     expect(exactTotalApprovalKeys(raise.plan)).toEqual(['pos.sales.changePrice', 'pos.sales.applyDiscount']);
     expect(exactTotalApprovalKeys(cut.plan)).toEqual(['pos.sales.applyDiscount']);
+  });
+
+  it.each([
+    ['no right to change the price or give a discount', { canChangePrice: false, canApplyDiscount: false, lineCount: 2, readyOrder: false }, 'Нет права'],
+    ['an empty receipt', { canChangePrice: true, canApplyDiscount: false, lineCount: 0, readyOrder: false }, 'Чек пуст'],
+    ['a ready order', { canChangePrice: false, canApplyDiscount: true, lineCount: 1, readyOrder: true }, 'Цена заказа зафиксирована'],
+    ['either right on an ordinary receipt', { canChangePrice: false, canApplyDiscount: true, lineCount: 1, readyOrder: false }, null],
+  ])('opening the tool: %s', (_name, state, title) => {
+    expect(exactTotalOpenRefusal(state)?.title ?? null).toBe(title);
   });
 });

@@ -1,4 +1,6 @@
+import { setDiscount, setReceiptDetails, updateItems, type CartState } from '../cart/cart';
 import { lineGross, lineNet, type CartLine } from '../cart/cartLine';
+import type { IdSource } from '../shared/ids';
 import { multiplyMoney, sumMoney, toMoney, type Money } from '../money/money';
 
 // "Цена продажи": set the receipt total to an exact figure. Lowering it is a receipt discount;
@@ -115,4 +117,33 @@ export function exactTotalApprovalKeys(plan: ExactTotalPlan): string[] {
     keys.push('pos.sales.applyDiscount');
   }
   return keys;
+}
+
+export interface ExactTotalOpening extends ExactTotalPermissions {
+  lineCount: number;
+  // The receipt holds a ready order, whose total is fixed by the order.
+  readyOrder: boolean;
+}
+
+// Why the tool may not open, as a toast; null when it may.
+export function exactTotalOpenRefusal(state: ExactTotalOpening): { title: string; text: string } | null {
+  if (!state.canApplyDiscount && !state.canChangePrice) {
+    return { title: EXACT_TOTAL_NO_RIGHT_TITLE, text: 'Должность не разрешает менять итоговую цену чека.' };
+  }
+  if (state.lineCount === 0) {
+    return { title: 'Чек пуст', text: 'Добавьте товары, затем укажите цену продажи.' };
+  }
+  if (state.readyOrder) {
+    return { title: 'Цена заказа зафиксирована', text: 'Итог готового заказа меняется в самом заказе.' };
+  }
+  return null;
+}
+
+// The plan written to the receipt: the raised prices, then the receipt discount, marked manual.
+export function withExactTotal(state: CartState, plan: ExactTotalPlan, ids: IdSource): CartState {
+  const priced = updateItems(
+    state,
+    plan.prices.map(({ id, price }) => ({ id, patch: { price } })),
+  );
+  return setReceiptDetails(setDiscount(priced, plan.receiptDiscount), { manualReceiptDiscount: true }, ids);
 }

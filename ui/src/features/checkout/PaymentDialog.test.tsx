@@ -1,5 +1,6 @@
 import { screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
+import { createApprovalGate } from '../../core/approval/approvalGate';
 import { normalizeSession, workingLoginFrom } from '../../core/auth/sessionRecord';
 import { cartStoreOf } from '../../core/selling';
 import { mapProduct } from '../../domain/catalog/product';
@@ -76,6 +77,26 @@ describe('the payment window', { timeout: 20_000 }, () => {
     expect(cart.getState().items).toEqual([]);
     expect(cart.getState().clientSaleId).not.toBe(key);
     expect(await screen.findByText('Продажа проведена')).toBeInTheDocument();
+  });
+
+  it('discounts the total from the window by a percent or by the amount after it', async () => {
+    const { core, cart, posted } = setUp((call) => saleAnswer(call, false));
+    core.approval.set(createApprovalGate(core.auth.getState().user, '3', core.approvalApi));
+    const { user } = renderScreen(<PaymentDialog split={false} onClose={() => {}} />, { core });
+    await screen.findByRole('button', { name: 'Изменить оплату Наличные' }, { timeout: 5000 });
+
+    await user.type(screen.getByLabelText('Со скидкой'), '40000');
+    expect(screen.getByLabelText('Скидка (%)')).toHaveValue('14,89');
+    await user.clear(screen.getByLabelText('Со скидкой'));
+    await user.type(screen.getByLabelText('Скидка (%)'), '10');
+    expect(screen.getByLabelText('Со скидкой')).toHaveValue('42300');
+    await user.click(screen.getByRole('button', { name: 'OK' }));
+
+    await waitFor(() => expect(screen.getByTestId('payment-total')).toHaveTextContent('42 300 сум'));
+    expect(cart.getState()).toMatchObject({ discount: 4_700, details: { manualReceiptDiscount: true } });
+    await user.click(screen.getByRole('button', { name: 'Провести' }));
+    await waitFor(() => expect(posted()).toHaveLength(1));
+    expect(posted()[0]).toMatchObject({ total: 42_300 });
   });
 
   it('after a lost answer keeps the cart and pays again under the same key; the replay is accepted', async () => {

@@ -16,9 +16,12 @@ import {
 import { formatMoney, type CurrencyConfig } from '../../domain/money/currency';
 import { formatSum } from '../../domain/money/money';
 import { receiptCurrencyTotals } from '../../domain/pricing/currencyTotals';
+import { amountAfterPercent, percentFromAmountAfter } from '../../domain/pricing/discounts';
 import {
+  useApplyReceiptDiscount,
   useCart,
   useCartStore,
+  useCartTotals,
   useCurrencyConfig,
   useCurrentShift,
   useCustomerNeed,
@@ -26,7 +29,7 @@ import {
   useTill,
   type CheckoutSlotProps,
 } from '../../core/selling';
-import { Button, Dialog, NumericKeypad, Spinner, useToast } from '../../ui';
+import { Button, Dialog, NumericKeypad, Spinner, TextField, useToast } from '../../ui';
 import { canSubmit, submission, typeAmount } from './cashChange';
 import { useSaleSubmit } from './useSaleSubmit';
 import './checkout.css';
@@ -59,23 +62,24 @@ export function PaymentDialog({ split, onClose }: CheckoutSlotProps) {
   const methods = usePaymentMethods();
   const shift = useCurrentShift(till);
   const items = useCart((state) => state.items);
-  const discount = useCart((state) => state.discount);
-  const deliveryAmount = useCart((state) => state.deliveryAmount);
+  const totals = useCartTotals();
   const customer = useCart((state) => state.customer);
   const submit = useSaleSubmit(till, config, shift.data);
 
   const cart = useCartStore();
   const askCustomer = useCustomerNeed((need) => need.ask);
 
-  const context: PaymentContext = useMemo(
-    () => paymentContext(config, items, cartTotals({ items, discount, deliveryAmount })),
-    [config, items, discount, deliveryAmount],
-  );
+  const context: PaymentContext = useMemo(() => paymentContext(config, items, totals), [config, items, totals]);
   const funds = fundsOf(customer);
 
   const [stored, setState] = useState<PaymentWindowState | null>(null);
   const [typed, setTyped] = useState('');
   const [busy, setBusy] = useState(false);
+  const applyReceiptDiscount = useApplyReceiptDiscount();
+  // The window's own discount: against the total before any receipt discount.
+  const reference = totals.itemsTotal + totals.deliveryAmount;
+  const [percentText, setPercentText] = useState('');
+  const [afterText, setAfterText] = useState('');
 
   const list = methods.data;
   // Until the cashier touches it, the window shows its opening state for the methods loaded.
@@ -129,6 +133,32 @@ export function PaymentDialog({ split, onClose }: CheckoutSlotProps) {
   const summary = paymentSummary(state?.lines ?? [], context.total);
   const enabled = state !== null && canSubmit(state, context, { hasReceiptLines: items.length > 0, busy });
 
+  const typePercent = (text: string) => {
+    const cleaned = text.replace(',', '.').replace(/[^\d.]/g, '');
+    if (!/^\d{0,3}(\.\d{0,2})?$/.test(cleaned) || Number(cleaned) > 100) return;
+    setPercentText(cleaned.replace('.', ','));
+    setAfterText(cleaned === '' ? '' : String(amountAfterPercent(reference, Number(cleaned))));
+  };
+
+  const typeAfter = (text: string) => {
+    const cleaned = text.replace(/\D/g, '').slice(0, 12);
+    setAfterText(cleaned);
+    setPercentText(cleaned === '' ? '' : String(percentFromAmountAfter(reference, Number(cleaned))).replace('.', ','));
+  };
+
+  const discountTotal = async () => {
+    const refusal = await applyReceiptDiscount(Math.max(0, reference - Number(afterText)));
+    if (refusal) {
+      toast.error(refusal.text, { title: refusal.title });
+      return;
+    }
+    // The payments start again from the new total.
+    setState(null);
+    setTyped('');
+    setPercentText('');
+    setAfterText('');
+  };
+
   const pay = async () => {
     if (!state) return;
     setBusy(true);
@@ -165,6 +195,13 @@ export function PaymentDialog({ split, onClose }: CheckoutSlotProps) {
             <strong className="tabular" data-testid="payment-total">
               {formatSum(context.total)}
             </strong>
+          </div>
+          <div className="payment__discount" role="group" aria-label="Скидка на итог">
+            <TextField label="Скидка (%)" inputMode="decimal" value={percentText} onChange={typePercent} disabled={busy} />
+            <TextField label="Со скидкой" inputMode="numeric" value={afterText} onChange={typeAfter} disabled={busy} />
+            <Button onPress={discountTotal} disabled={busy || afterText === ''}>
+              OK
+            </Button>
           </div>
           {methods.isPending ? (
             <div className="payment__loading">

@@ -1,11 +1,12 @@
 import { useState } from 'react';
 import type { Product } from '../../domain/catalog/product';
 import { updateItem } from '../../domain/cart/cart';
-import { screenQuantity, screenQuantityCap, type CartLine } from '../../domain/cart/cartLine';
+import { RETAIL_PRICE_LIST_NAME, screenQuantity, screenQuantityCap, type CartLine } from '../../domain/cart/cartLine';
 import { formatQuantity, formatSum, normaliseQuantity } from '../../domain/money/money';
 import { lineEditorTotals } from '../../domain/pricing/discounts';
-import { useCartStore } from '../../core/selling';
+import { gateRefusal, useApprove, useCartStore } from '../../core/selling';
 import { Button, Dialog, displayKeypadValue, NumericKeypad, useToast } from '../../ui';
+import { LinePriceListField, type LinePriceList } from './LinePriceListField';
 
 type Field = 'qty' | 'price' | 'discount';
 
@@ -34,6 +35,7 @@ function asText(value: number): string {
 export function LineEditorDialog({ line, product, branchAllowsNegativeStock, rights, onRemove, onClose }: LineEditorDialogProps) {
   const store = useCartStore();
   const toast = useToast();
+  const approve = useApprove();
   const isBouquet = line.type === 'bouquet';
   const editable: Record<Field, boolean> = {
     qty: rights.canChangeQuantity && !isBouquet,
@@ -47,10 +49,12 @@ export function LineEditorDialog({ line, product, branchAllowsNegativeStock, rig
     price: asText(line.price),
     discount: asText(line.discount),
   });
+  const [lineList, setLineList] = useState<LinePriceList>({ id: line.priceListId ?? null, name: line.priceListName ?? RETAIL_PRICE_LIST_NAME });
+  const retailPrice = product?.price ?? line.basePrice;
   const number = (field: Field) => Number(values[field] || '0');
   const live = lineEditorTotals(number('price'), number('qty'), number('discount'), 'UZS');
 
-  const save = () => {
+  const save = async () => {
     const requested = isBouquet ? 1 : editable.qty ? normaliseQuantityOrZero(number('qty')) : line.qty;
     if (requested <= 0) {
       toast.warning('Введите количество больше нуля.', { title: 'Количество не указано' });
@@ -61,7 +65,20 @@ export function LineEditorDialog({ line, product, branchAllowsNegativeStock, rig
     const price = editable.price ? number('price') : line.price;
     const totals = lineEditorTotals(price, qty, number('discount'), 'UZS');
     const discount = editable.discount ? totals.discount : line.discount;
-    store.getState().apply((state) => updateItem(state, line.id, { qty, price, discount }));
+    const keys = [
+      ...(price !== line.price ? ['pos.sales.changePrice'] : []),
+      ...(discount !== line.discount ? ['pos.sales.applyDiscount'] : []),
+      ...(qty !== line.qty ? ['pos.sales.changeQuantity'] : []),
+    ];
+    try {
+      await approve(keys);
+    } catch (error) {
+      const refusal = gateRefusal(error);
+      toast.error(refusal.text, { title: refusal.title });
+      return;
+    }
+    const listPatch = editable.price ? { priceListId: lineList.id, priceListName: lineList.name } : {};
+    store.getState().apply((state) => updateItem(state, line.id, { qty, price, discount, basePrice: retailPrice, ...listPatch }));
     onClose();
   };
 
@@ -125,6 +142,18 @@ export function LineEditorDialog({ line, product, branchAllowsNegativeStock, rig
             </dd>
           </div>
         </dl>
+        {line.productId !== undefined && (
+          <LinePriceListField
+            productId={line.productId}
+            retailPrice={retailPrice}
+            value={lineList.id}
+            disabled={!editable.price}
+            onPriced={(price, list) => {
+              setValues((current) => ({ ...current, price: asText(price) }));
+              setLineList(list);
+            }}
+          />
+        )}
         {!isBouquet && <p className="line-editor__hint">В остатке: {formatQuantity(product?.stock ?? line.stock ?? 0)}</p>}
       </div>
     </Dialog>

@@ -1,15 +1,15 @@
 import { useState } from 'react';
-import { setDiscount, setReceiptDetails } from '../../domain/cart/cart';
 import { formatSum } from '../../domain/money/money';
 import { clampReceiptDiscount, discountFromPercent, percentFromDiscount, receiptDiscountMaximum } from '../../domain/pricing/discounts';
-import { browserIds, useCart, useCartStore } from '../../core/selling';
-import { Button, Dialog, NumericKeypad } from '../../ui';
+import { useApplyReceiptDiscount, useCart } from '../../core/selling';
+import { Button, Dialog, NumericKeypad, useToast } from '../../ui';
 
 type Mode = 'amount' | 'percent';
 
 // "Скидка на чек": an amount in sum or a percent of the lines, never more than the lines.
 export function ReceiptDiscountDialog({ onClose }: { onClose: () => void }) {
-  const store = useCartStore();
+  const applyDiscount = useApplyReceiptDiscount();
+  const toast = useToast();
   const items = useCart((state) => state.items);
   const current = useCart((state) => state.discount);
   const maximum = receiptDiscountMaximum(items);
@@ -27,8 +27,12 @@ export function ReceiptDiscountDialog({ onClose }: { onClose: () => void }) {
     setMode(next);
   };
 
-  const apply = () => {
-    store.getState().apply((state) => setReceiptDetails(setDiscount(state, amount), { manualReceiptDiscount: true }, browserIds));
+  const apply = async () => {
+    const refusal = await applyDiscount(amount);
+    if (refusal) {
+      toast.error(refusal.text, { title: refusal.title });
+      return;
+    }
     onClose();
   };
 

@@ -1,16 +1,14 @@
-import { Archive, MonitorSmartphone, PauseCircle, Printer, ShoppingBasket, Split, Trash2 } from 'lucide-react';
-import { useCallback, useMemo, useState } from 'react';
+import { ShoppingBasket, Split } from 'lucide-react';
+import { useCallback, useMemo } from 'react';
 import type { Product } from '../../domain/catalog/product';
 import { updateQty } from '../../domain/cart/cart';
 import { screenQuantity, screenQuantityCap } from '../../domain/cart/cartLine';
 import { formatSum } from '../../domain/money/money';
-import { useRuntimeKind } from '../../core/host';
 import { useCart, useCartStore, useCartTotals, useReceiptLoyalty, useTill } from '../../core/selling';
 import { Button, EmptyState } from '../../ui';
-import { PrintTargetDialog } from './PrintTargetDialog';
 import { ReceiptCustomer } from './ReceiptCustomer';
+import { ReceiptHeader } from './ReceiptHeader';
 import { ReceiptLineRow } from './ReceiptLineRow';
-import { usePrecheck } from './usePrecheck';
 
 export interface ReceiptPanelProps {
   productById: ReadonlyMap<string, Product>;
@@ -30,15 +28,10 @@ export function ReceiptPanel(props: ReceiptPanelProps) {
   const { productById, branchAllowsNegativeStock, onPay, onHold, onShowParked, onClear, onEditLine, onRemoveLine, onEditDiscount } = props;
   const store = useCartStore();
   const items = useCart((state) => state.items);
-  const number = useCart((state) => state.activeReceiptNumber);
   const selected = useCart((state) => state.selectedItemId);
-  const parkedCount = useCart((state) => state.heldReceipts.length);
   const totals = useCartTotals();
   const oldestFirst = useMemo(() => [...items].reverse(), [items]);
-  const precheck = usePrecheck(useTill());
   const { accrual } = useReceiptLoyalty(useTill());
-  const browser = useRuntimeKind() === 'browser';
-  const [choosingTarget, setChoosingTarget] = useState(false);
 
   const capOf = useCallback(
     (lineType: Parameters<typeof screenQuantityCap>[0], productId: string | undefined) =>
@@ -62,31 +55,7 @@ export function ReceiptPanel(props: ReceiptPanelProps) {
   const empty = items.length === 0;
   return (
     <section className="receipt" aria-label="Открытый чек">
-      <header className="receipt__header">
-        <div>
-          <h2 className="receipt__title">{number ?? 'Новый чек'}</h2>
-          <span className="receipt__meta">{empty ? 'Позиций нет' : `Позиций: ${items.length}`}</span>
-        </div>
-        <div className="receipt__tools">
-          <Button icon={PauseCircle} onPress={onHold} disabled={empty}>
-            Отложить
-          </Button>
-          <button type="button" className="icon-button" aria-label="Пречек" title="Пречек открытого чека" onClick={() => void precheck()}>
-            <Printer aria-hidden="true" size={20} />
-          </button>
-          {browser && (
-            <button type="button" className="icon-button" aria-label="Касса для печати" title="Касса для печати" onClick={() => setChoosingTarget(true)}>
-              <MonitorSmartphone aria-hidden="true" size={20} />
-            </button>
-          )}
-          <Button icon={Archive} onPress={onShowParked} aria-label={`Отложенные чеки: ${parkedCount}`} title="Отложенные чеки">
-            {String(parkedCount)}
-          </Button>
-          <button type="button" className="icon-button icon-button--danger" aria-label="Очистить чек" disabled={empty} onClick={onClear}>
-            <Trash2 aria-hidden="true" size={20} />
-          </button>
-        </div>
-      </header>
+      <ReceiptHeader productById={productById} onHold={onHold} onShowParked={onShowParked} onClear={onClear} />
       <ReceiptCustomer />
       {empty ? (
         <div className="receipt__empty">
@@ -160,7 +129,6 @@ export function ReceiptPanel(props: ReceiptPanelProps) {
           </Button>
         </div>
       </footer>
-      {choosingTarget && <PrintTargetDialog onClose={() => setChoosingTarget(false)} />}
     </section>
   );
 }

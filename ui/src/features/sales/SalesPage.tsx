@@ -2,7 +2,7 @@ import { useCallback, useMemo, useState } from 'react';
 import { useNavigate } from 'react-router';
 import type { Product } from '../../domain/catalog/product';
 import { paymentPrecheck } from '../../domain/checkout/checkoutGate';
-import { useCart, useCartStore, useCategories, useCurrentShift, usePaymentMethods, useProducts, useTill, type CheckoutSlot } from '../../core/selling';
+import { useCart, useCartStore, useCategories, useCurrentShift, usePaymentMethods, usePricesConfirmed, useProducts, useTill, type CheckoutSlot } from '../../core/selling';
 import { useToast } from '../../ui';
 import { CatalogPanel } from './CatalogPanel';
 import { ClearReceiptDialog } from './ClearReceiptDialog';
@@ -37,6 +37,7 @@ export function SalesPage({ Checkout }: { Checkout: CheckoutSlot }) {
   // them) before the backend can go away.
   usePaymentMethods();
   const actions = useReceiptActions(till);
+  const pricesConfirmed = usePricesConfirmed();
   const [open, setOpen] = useState<Open>({ kind: 'none' });
   const [sheetOpen, setSheetOpen] = useState(false);
   const close = useCallback(() => setOpen({ kind: 'none' }), []);
@@ -64,7 +65,7 @@ export function SalesPage({ Checkout }: { Checkout: CheckoutSlot }) {
   const pay = (split: boolean) => {
     const refusal = paymentPrecheck({
       lineCount: cart.getState().items.length,
-      pricesConfirmed: true,
+      pricesConfirmed,
       backendUnreachable: false,
       canSell: actions.can('canSell'),
       canAcceptPayment: actions.can('canAcceptPayment'),
