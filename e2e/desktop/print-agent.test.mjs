@@ -62,11 +62,16 @@ test('a pre-check asked by a browser till is printed by the desktop till\'s agen
   await page.locator('button.product-tile:not([disabled])').nth(1).click();
   await receipt.locator('.receipt-line').nth(1).waitFor();
 
+  // The rarer receipt tools wait in the header's "Ещё" menu.
+  const receiptTool = async (name) => {
+    await receipt.getByRole('button', {name: 'Ещё'}).click();
+    await page.getByRole('menuitem', {name}).click();
+  };
   const jobs = async () => (await api(backend.url, 'GET', '/api/pos/print-jobs?limit=30', token)).jobs;
   const askForPrecheck = async () => {
     const before = new Set((await jobs()).map((job) => job.id));
     await dismissToasts(page);
-    await receipt.getByRole('button', {name: 'Пречек'}).click();
+    await receiptTool('Пречек');
     await toastWith(page, 'Пречек отправлен на кассу');
     const job = (await jobs()).find((entry) => !before.has(entry.id));
     assert.ok(job, 'the backend holds a new job');
@@ -76,12 +81,12 @@ test('a pre-check asked by a browser till is printed by the desktop till\'s agen
   const jobState = async (id) => (await api(backend.url, 'GET', `/api/pos/print-jobs/${encodeURIComponent(id)}`, token)).job;
 
   await t.test('without a chosen till the pre-check is refused', async () => {
-    await receipt.getByRole('button', {name: 'Пречек'}).click();
+    await receiptTool('Пречек');
     await toastWith(page, 'Выберите фактическую кассу для печати в настройках принтера.');
   });
 
   await t.test('the desktop till claims and prints it; the job ends completed', async () => {
-    await receipt.getByRole('button', {name: 'Касса для печати'}).click();
+    await receiptTool('Касса для печати');
     const dialog = page.getByRole('dialog', {name: 'Касса для печати'});
     await dialog.getByRole('list', {name: 'Кассы с принтером'}).getByRole('button').first().click();
     await dialog.waitFor({state: 'detached'});

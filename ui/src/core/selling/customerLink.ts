@@ -4,7 +4,7 @@ import { useStore } from 'zustand';
 import type { CartState } from '../../domain/cart/cart';
 import { mapCustomer, type Customer } from '../../domain/customer/customer';
 import { useClientCore } from '../ClientCoreContext';
-import type { ClientCore } from '../clientCore';
+import { approveKeys } from './approve';
 import type { Json } from '../offline/record';
 import type { CartStore } from './cartStore';
 import { customerNeedOf, type CustomerNeedState, type CustomerNeedStore, type CustomerPurpose } from './customerNeed';
@@ -102,23 +102,9 @@ export async function removeCustomer(deps: CustomerLinkDeps): Promise<RemoveOutc
   return { ok: true };
 }
 
-function approverOf(core: ClientCore) {
-  return (permission: string) => {
-    const gate = core.approval.gate;
-    return gate ? gate.ensureApproved(core.auth.getState().user, permission) : core.approval.request({ permissions: [permission], local: true });
-  };
-}
-
-// The step that puts the receipt on the customer's price list before the customer is attached.
-// Applying a list to the cart belongs to the receipt's price list tool, which is not wired in yet:
-// until it is, a customer on retail prices is attached as before and a customer with a list of
-// their own is refused, so no receipt is ever sold at prices the customer is not on.
-async function applyCustomerPriceList(priceListId: string | null): Promise<boolean> {
-  return priceListId === null;
-}
-
-// The sales screen's customer actions over the window's cart.
-export function useCustomerLink(till: Till): CustomerLinkDeps {
+// The sales screen's customer actions over the window's cart. `applyPriceList` puts the receipt on
+// a customer's list (null: retail) before the customer is attached or after one is removed.
+export function useCustomerLink(till: Till, applyPriceList: CustomerLinkDeps['applyPriceList']): CustomerLinkDeps {
   const core = useClientCore();
   const cart = useCartStore();
   const loyalty = useLoyaltyInputs(till);
@@ -126,10 +112,10 @@ export function useCustomerLink(till: Till): CustomerLinkDeps {
     () => ({
       cart,
       need: customerNeedOf(core),
-      approve: approverOf(core),
-      applyPriceList: applyCustomerPriceList,
+      approve: (permission: string) => approveKeys(core, [permission]),
+      applyPriceList,
       followDiscount: (state: CartState) => withLoyalty(state, loyalty),
     }),
-    [core, cart, loyalty],
+    [core, cart, loyalty, applyPriceList],
   );
 }

@@ -7,6 +7,7 @@ import { Button, Dialog, EmptyState, Spinner, useToast } from '../../ui';
 import { attachWithToasts, removeWithToasts } from './customerActions';
 import { searchCustomers } from './customerSearch';
 import './customer.css';
+import { useApplyReceiptPriceList } from './usePriceListActions';
 
 const SUBTITLE: Record<CustomerPurpose, string> = {
   bonus: 'Для списания бонусов',
@@ -40,7 +41,7 @@ function CustomerChoice({ customer, current, busy, onChoose }: { customer: Custo
 // one off. Opened from the receipt, or by the payment window when bonuses or credit need a customer.
 export function CustomerPickerDialog({ purpose, onCancel }: { purpose: CustomerPurpose | null; onCancel: () => void }) {
   const toast = useToast();
-  const link = useCustomerLink(useTill());
+  const link = useCustomerLink(useTill(), useApplyReceiptPriceList());
   const customers = useCustomers();
   const current = useCart((state) => state.customer);
   const [query, setQuery] = useState('');

@@ -6,12 +6,13 @@ import { useToast } from '../../ui';
 import { removeWithToasts } from './customerActions';
 import { CustomerPickerDialog } from './CustomerPickerDialog';
 import './customer.css';
+import { useApplyReceiptPriceList } from './usePriceListActions';
 
 // The receipt's customer under its header: name, phone, bonuses and debt, or the way to pick one.
 // The picker lives here, so the payment window can ask for a customer while it stays open.
 export function ReceiptCustomer() {
   const toast = useToast();
-  const link = useCustomerLink(useTill());
+  const link = useCustomerLink(useTill(), useApplyReceiptPriceList());
   const customer = useCart((state) => state.customer);
   const picker = useCustomerNeed((state) => state.picker);
   const openPicker = useCustomerNeed((state) => state.openPicker);

@@ -1,6 +1,7 @@
 import { Minus, Plus, Trash2 } from 'lucide-react';
 import { memo } from 'react';
 import { canIncrease, lineDiscountApplied, lineNet, type CartLine } from '../../domain/cart/cartLine';
+import { giftLabel } from '../../domain/loyalty/bundleGifts';
 import { formatQuantity, formatSum } from '../../domain/money/money';
 
 export interface ReceiptLineRowProps {
@@ -15,6 +16,7 @@ export interface ReceiptLineRowProps {
 
 export const ReceiptLineRow = memo(function ReceiptLineRow({ line, selected, cap, onQty, onEdit, onRemove }: ReceiptLineRowProps) {
   const discount = lineDiscountApplied(line);
+  const gift = giftLabel(line);
   const fixedQty = line.type === 'bouquet';
   return (
     <li className={selected ? 'receipt-line receipt-line--selected' : 'receipt-line'} data-line-id={line.id}>
@@ -22,6 +24,7 @@ export const ReceiptLineRow = memo(function ReceiptLineRow({ line, selected, cap
         <span className="receipt-line__name">{line.name}</span>
         <span className="receipt-line__detail tabular">
           {formatSum(line.price)} × {formatQuantity(line.qty)}
+          {gift !== null && <span className="receipt-line__discount"> · {gift}</span>}
           {discount > 0 && <span className="receipt-line__discount"> · скидка {formatSum(discount)}</span>}
         </span>
       </button>
