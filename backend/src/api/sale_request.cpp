@@ -175,12 +175,7 @@ bool same_sale(const json& first, const json& repeat) {
   return fingerprint(first) == fingerprint(repeat);
 }
 
-bool sale_needs(std::string_view permission, const json& body) {
-  auto positive = [](const json& object, const char* key) {
-    if (!object.is_object() || !object.contains(key)) return false;
-    auto value = to_minor(object[key], 0);
-    return value && *value > 0;
-  };
+bool sale_needs(std::string_view permission, const json& body, const LoyaltyAllowance& loyalty) {
   auto present = [](const json& object, const char* key) {
     return object.is_object() && object.contains(key) && !object[key].is_null() &&
            object[key] != "";
@@ -190,8 +185,18 @@ bool sale_needs(std::string_view permission, const json& body) {
   auto any_item = [&](auto&& test) { return std::any_of(items.begin(), items.end(), test); };
 
   if (permission == "pos.sales.applyDiscount") {
-    return positive(body, "discount") ||
-           any_item([&](const json& item) { return positive(item, "discount"); });
+    auto beyond = [](const json& object, std::int64_t allowed) {
+      if (!object.is_object() || !object.contains("discount")) return false;
+      auto value = to_minor(object["discount"], 0);
+      return value && *value > allowed;
+    };
+    if (beyond(body, loyalty.receipt_discount)) return true;
+    for (std::size_t index = 0; index < items.size(); ++index) {
+      const std::int64_t allowed =
+          index < loyalty.line_discount.size() ? loyalty.line_discount[index] : 0;
+      if (beyond(items[index], allowed)) return true;
+    }
+    return false;
   }
   if (permission == "pos.sales.changePrice") {
     return any_item([&](const json& item) {

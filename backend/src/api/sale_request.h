@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/fields.h"
+#include "api/loyalty_allowance.h"
 #include "store/currency_repository.h"
 #include "store/receipt_lines.h"
 #include "store/sale_repository.h"
@@ -53,7 +54,8 @@ bool same_sale(const json& first, const json& repeat);
 // selling and taking payment always; a discount, a price changed by hand (not
 // by a price list), a customer, a ready bouquet or a printed receipt only when
 // the sale has one. So a cashier whose discounts need an administrator sells
-// without one while giving none.
-bool sale_needs(std::string_view permission, const json& body);
+// without one while giving none, or none beyond what loyalty gives by itself.
+bool sale_needs(std::string_view permission, const json& body,
+                const LoyaltyAllowance& loyalty = {});
 
 }  // namespace verbix::backend

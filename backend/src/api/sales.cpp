@@ -11,6 +11,7 @@
 
 #include "api/amounts.h"
 #include "api/goods_check.h"
+#include "api/loyalty_allowance.h"
 #include "api/print_queue.h"
 #include "api/receipt_line_json.h"
 #include "api/routes.h"
@@ -331,7 +332,11 @@ void add_sale_routes(Router& router) {
                .approval = {"pos.sales.sell", "pos.sales.acceptPayment", "pos.sales.applyDiscount",
                             "pos.sales.changePrice", "pos.sales.customer", "pos.bouquets.sellReady",
                             "pos.print.receipt"},
-               .approval_scope = sale_needs});
+               .approval_scope = [](std::string_view permission, const Call& call) {
+                 const json& body = call.body.value();
+                 if (permission != "pos.sales.applyDiscount") return sale_needs(permission, body);
+                 return sale_needs(permission, body, loyalty_allowance(call.db(), call.till(), body));
+               }});
   router.get("/api/sales", list_sales);
 }
 

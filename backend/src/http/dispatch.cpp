@@ -96,11 +96,14 @@ WriteStep run_write(const Platform& platform, const Route& route, const Request&
     }
   }
 
+  std::vector<Event> events;
+  Call call(request, body, *session, now, &db, *platform.services, &events);
+
   // After the replay: a repeat changes nothing, so it needs no second approval.
   if (!route.rules.approval.empty() && *session) {
     std::vector<std::string> applies;
     for (const auto& permission : route.rules.approval) {
-      if (!route.rules.approval_scope || route.rules.approval_scope(permission, body)) {
+      if (!route.rules.approval_scope || route.rules.approval_scope(permission, call)) {
         applies.push_back(permission);
       }
     }
@@ -109,8 +112,6 @@ WriteStep run_write(const Platform& platform, const Route& route, const Request&
     }
   }
 
-  std::vector<Event> events;
-  Call call(request, body, *session, now, &db, *platform.services, &events);
   Outcome outcome = route.handler(call);
   if (!outcome) return refused(outcome.error());  // the caller rolls it back
 

@@ -46,8 +46,9 @@ using ReplayCheck = std::function<std::optional<ApiError>(
     const json& stored_request, const json& stored_answer, const json& repeat)>;
 
 // Whether this request does what an approval key protects (a sale without a
-// discount does not apply one); unset: every key of the route applies.
-using ApprovalScope = std::function<bool(std::string_view permission, const json& body)>;
+// discount does not apply one); unset: every key of the route applies. It may
+// read the store: what the shop's own rules give needs no administrator.
+using ApprovalScope = std::function<bool(std::string_view permission, const Call& call)>;
 
 struct Rules {
   Auth auth = Auth::kSession;

@@ -27,8 +27,9 @@ void add_refund_route(Router& router) {
               },
               {.key = "clientRefundId",
                .approval = {"pos.sales.refund", "pos.sales.applyDiscount"},
-               .approval_scope = [](std::string_view permission, const json& body) {
-                 return permission != "pos.sales.applyDiscount" || body.value("discount", false);
+               .approval_scope = [](std::string_view permission, const Call& call) {
+                 return permission != "pos.sales.applyDiscount" ||
+                        call.body.value().value("discount", false);
                }});
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "server/selling_fixture.h"
+#include "store/catalog_repository.h"
+#include "store/loyalty_repository.h"
 #include "store/stock_repository.h"
 #include "support/printing_tills.h"
 
@@ -371,6 +373,90 @@ TEST(Sales, APrintRequestQueuesTheReceiptOnTheTargetTill) {
   EXPECT_EQ(nowhere.json_body()["printJobError"]["code"], "PRINT_TARGET_UNKNOWN");
   EXPECT_EQ(shop.number("SELECT COUNT(*) AS n FROM sales"), 2);
   EXPECT_EQ(shop.number("SELECT COUNT(*) AS n FROM print_jobs"), 1);
+}
+
+// A cashier whose discounts need an administrator still sells with what loyalty
+// gives by itself (the card's percent, a rule's receipt discount, a campaign's
+// gift unit); one sum more is a discount of the cashier's own and asks.
+TEST(Sales, LoyaltyDiscountsNeedNoAdministratorAndOneSumMoreDoes) {
+  SellingShop shop([](store::Db& db, ShopIds& ids) {
+    db.query("UPDATE users SET admin_approval_permissions = ?2 WHERE id = ?1")
+        .bind_all(*ids.a.user_id, json::array({"pos.sales.applyDiscount"}))
+        .run();
+    auto flowers = *store::find_category_id(db, ids.organisation, "Цветы", std::nullopt);
+    store::insert_loyalty_rule(db, ids.organisation,
+                               {.name = "Цветы −10 %",
+                                .discount_value = 10,
+                                .category_ids = json::array({std::to_string(flowers)})});
+    store::insert_loyalty_rule(db, ids.organisation,
+                               {.name = "Тюльпаны 2+1",
+                                .type = "bundle",
+                                .buy_qty = 2,
+                                .get_qty = 1,
+                                .product_ids = json::array({std::to_string(ids.tulip)})});
+    // A rule of another branch gives nothing here.
+    store::insert_loyalty_rule(db, ids.organisation,
+                               {.name = "Ленты −50 % в другом филиале",
+                                .discount_value = 50,
+                                .branch_ids = json::array({std::to_string(ids.branch + 100)}),
+                                .product_ids = json::array({std::to_string(ids.ribbon)})});
+  });
+  const ShopIds& ids = shop.ids;
+  shop.open_shift();
+
+  auto with_line_discount = [](json item, std::int64_t discount, double gift_qty = 0) {
+    item["discount"] = discount;
+    item["total"] = static_cast<std::int64_t>(item["price"].get<std::int64_t>() *
+                                              item["qty"].get<double>()) -
+                    discount;
+    if (gift_qty > 0) {
+      item["promotionGiftQty"] = gift_qty;
+      item["promotionGiftDiscount"] = discount;
+    }
+    return item;
+  };
+  struct Case {
+    const char* what;
+    json items;
+    std::int64_t receipt_discount;
+    json customer;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      // 2 roses: 30 000; the card gives 5 % = 1 500, the flower rule 10 % = 3 000.
+      {"the flower rule's 10 %", {line(ids.rose, 2, 15000)}, 3000, nullptr, 200},
+      {"a sum beyond the rule", {line(ids.rose, 2, 15000)}, 3001, nullptr, 403},
+      // 10 m of ribbon: 20 000, no rule of this branch; the card gives 5 %.
+      {"the card's 5 %", {line(ids.ribbon, 10, 2000)}, 1000, ids.carded, 200},
+      {"the card's 5 % and one more", {line(ids.ribbon, 10, 2000)}, 1001, ids.carded, 403},
+      {"another branch's rule", {line(ids.ribbon, 10, 2000)}, 10000, nullptr, 403},
+      {"a campaign's gift tulip", {with_line_discount(line(ids.tulip, 3, 9000), 9000, 1)}, 0,
+       nullptr, 200},
+      {"a gift worth more than its unit", {with_line_discount(line(ids.tulip, 3, 9000), 9001, 1)},
+       0, nullptr, 403},
+      {"a line discount without a campaign", {with_line_discount(line(ids.rose, 1, 15000), 100)},
+       0, nullptr, 403},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    std::int64_t goods = 0;
+    for (const json& item : c.items) {
+      goods += item.contains("total")
+                   ? item["total"].get<std::int64_t>()
+                   : static_cast<std::int64_t>(item["price"].get<std::int64_t>() *
+                                               item["qty"].get<double>());
+    }
+    const std::int64_t total = goods - c.receipt_discount;
+    json extra = {{"discount", c.receipt_discount}};
+    if (!c.customer.is_null()) extra["customerId"] = c.customer;
+    json body = sale("loyalty-" + std::to_string(index++), c.items, {payment("cash", total)}, total,
+                     extra);
+    HttpReply reply = shop.call("POST", "/api/sales", body);
+    EXPECT_EQ(reply.status, c.status) << c.what << ": " << reply.body;
+    if (c.status == 403) {
+      EXPECT_EQ(reply.json_body()["code"], "ADMIN_APPROVAL_REQUIRED") << c.what;
+    }
+  }
 }
 
 }  // namespace
