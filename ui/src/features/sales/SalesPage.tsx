@@ -82,7 +82,7 @@ export function SalesPage({ Checkout }: { Checkout: CheckoutSlot }) {
   };
 
   return (
-    <main className={sheetOpen ? 'sales sales--sheet-open' : 'sales'}>
+    <main className={sheetOpen ? 'sales fills-window sales--sheet-open' : 'sales fills-window'}>
       <CatalogPanel
         products={catalog}
         categories={categories.data ?? []}
