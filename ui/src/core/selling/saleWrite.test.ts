@@ -75,7 +75,7 @@ function setup(options: { runtime: 'browser' | 'desktop'; offlineMode: boolean }
     refreshTouched: async () => undefined,
     now: () => clock.now,
   });
-  const sell = (body: SaleRequest) => writeSale(service, backend.request, body, { desktop: options.runtime === 'desktop' });
+  const sell = (body: SaleRequest) => writeSale({ data: service, offline: store, request: backend.request }, body, { desktop: options.runtime === 'desktop' });
   // Past the back-off window a failed call opened.
   const later = () => void (clock.now += 5_000);
   return { store, status, backend, flusher, sell, later };

@@ -236,7 +236,7 @@ describe('the whole offline shift reaching the backend', () => {
     });
     backend.state.down = true;
     const shift = await writeOpenShift(deps, opening());
-    const sale = await writeSale(deps.data, deps.request, ringUp(shift.id), { desktop: false });
+    const sale = await writeSale(deps, ringUp(shift.id), { desktop: false });
     expect(sale.kind).toBe('queued');
     await writeFinanceOperation(deps.data, deps.request, cashIn());
     // The copy's shift counts the sale; its close keeps the count the cashier typed.
@@ -267,11 +267,32 @@ describe('the whole offline shift reaching the backend', () => {
     expect(backend.calls).toHaveLength(4);
   });
 
+  it('with the backend back, a sale in a shift still waiting to open waits behind it, and later sales name the server shift', async () => {
+    const { backend, deps, flusher, later } = setup({ runtime: 'browser', offlineMode: true });
+    backend.state.down = true;
+    const shift = await writeOpenShift(deps, opening());
+    backend.state.down = false;
+    later();
+    const waiting = await writeSale(deps, ringUp(shift.id), { desktop: false });
+    expect(waiting.kind).toBe('queued');
+    expect(backend.calls).toEqual([]);
+
+    await flusher.flush();
+    const [server] = [...backend.shifts.values()];
+    expect(backend.calls).toEqual(['/shifts/open', '/sales']);
+    expect(backend.sales.get('sale-offline-1')).toMatchObject({ shiftId: server?.id });
+
+    // The screen still holds the local id; the next sale goes straight to the server's shift.
+    const next = await writeSale(deps, { ...ringUp(shift.id), clientSaleId: 'sale-online-2' }, { desktop: false });
+    expect(next.kind).toBe('sold');
+    expect(backend.sales.get('sale-online-2')).toMatchObject({ shiftId: server?.id });
+  });
+
   it('does not open the shift twice when the backend goes away again right after the opening arrived', async () => {
     const { store, backend, deps, flusher, later } = setup({ runtime: 'desktop', offlineMode: false });
     backend.state.down = true;
     const shift = await writeOpenShift(deps, opening());
-    await writeSale(deps.data, deps.request, ringUp(shift.id), { desktop: true });
+    await writeSale(deps, ringUp(shift.id), { desktop: true });
     await writeCloseShift(deps, target(shift.id), closing);
 
     backend.state.down = false;

@@ -2,7 +2,7 @@ import { screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { createApprovalGate } from '../../core/approval/approvalGate';
 import { normalizeSession, workingLoginFrom } from '../../core/auth/sessionRecord';
-import { cartStoreOf } from '../../core/selling';
+import { cartStoreOf, receiptPriceListOf } from '../../core/selling';
 import { mapProduct } from '../../domain/catalog/product';
 import { addProduct } from '../../domain/cart/cart';
 import { workspaceScope } from '../../domain/cart/cartWorkspace';
@@ -58,6 +58,19 @@ async function typeOnPad(user: ReturnType<typeof renderScreen>['user'], digits: 
 
 // Rendering the window and typing on its keypad takes seconds on a busy CI machine.
 describe('the payment window', { timeout: 20_000 }, () => {
+  it('sends nothing while a price list is still being applied to the receipt', async () => {
+    const { core, cart, posted } = setUp((call) => saleAnswer(call, false));
+    receiptPriceListOf(core).store.setState({ applying: true });
+    const { user } = renderScreen(<PaymentDialog split={false} onClose={() => undefined} />, { core });
+
+    await screen.findByRole('button', { name: 'Изменить оплату Наличные' }, { timeout: 5000 });
+    await user.click(screen.getByRole('button', { name: 'Провести' }));
+
+    expect(await screen.findByText('Прайс-лист ещё не применён')).toBeInTheDocument();
+    expect(posted()).toEqual([]);
+    expect(cart.getState().items).toHaveLength(1);
+  });
+
   it('takes cash with change and sends one line of 50 000 carrying the total 47 000', async () => {
     const { core, cart, posted } = setUp((call) => saleAnswer(call, false));
     const key = cart.getState().clientSaleId;

@@ -8,7 +8,7 @@ import { receiptCurrencyTotals, saleCurrency } from '../../domain/pricing/curren
 import type { Shift } from '../../domain/shift/shiftRecord';
 import { isNetworkTypeFailure } from '../../core/api';
 import { useClientCore } from '../../core';
-import { accrualFor, browserIds, messageOr, useCartStore, useLoyaltyInputs, useSellingRefresh, writeSale, type Till } from '../../core/selling';
+import { accrualFor, browserIds, messageOr, receiptPriceListOf, useCartStore, useLoyaltyInputs, useSellingRefresh, writeSale, type Till } from '../../core/selling';
 import { useToast } from '../../ui';
 import { useSalePrint } from './useSalePrint';
 
@@ -46,6 +46,11 @@ export function useSaleSubmit(till: Till, config: CurrencyConfig, shift: Shift |
       toast.warning('Откройте смену перед пробитием чека.', { title: 'Продажа не проведена' });
       return 'kept';
     }
+    // Checked again at sending: a list price still resolving would sell at the wrong price.
+    if (!receiptPriceListOf(core).confirmed()) {
+      toast.warning('Дождитесь подтверждения всех цен. Продажа не отправлена.', { title: 'Прайс-лист ещё не применён' });
+      return 'kept';
+    }
     const printRoute = salePrint.route();
     if (salePrint.refused(printRoute)) {
       return 'kept';
@@ -77,7 +82,7 @@ export function useSaleSubmit(till: Till, config: CurrencyConfig, shift: Shift |
       telegramRequestId: null,
     });
     try {
-      const outcome = await writeSale(core.data, core.request, body, { desktop: core.host !== null });
+      const outcome = await writeSale(core, body, { desktop: core.host !== null });
       if (outcome.kind === 'earlier-sale-stands') {
         // The lines stay for the cashier to check against the journal; a fresh key lets this
         // receipt be paid on purpose later instead of meeting the old sale again.
