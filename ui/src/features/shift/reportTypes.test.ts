@@ -39,6 +39,7 @@ const sales = [
     createdAt: '2026-12-15T10:00:00Z',
     registerId: '7',
     cashierId: '12',
+    customerId: '5',
     total: 80_000,
     items: [
       { id: 'b', type: 'bouquet', name: 'Букет «Утро»', category: 'Готовые букеты', qty: 1, price: 60_000, total: 60_000 },
@@ -74,6 +75,7 @@ const input: ReportInput = {
   ],
   shift: mapShift({ id: 's', status: 'open', registerId: '7', openingCash: 50_000, openedAt: '2026-12-15T08:00:00Z' }),
   employeeName: (id) => `Сотрудник ${id}`,
+  customerName: (id) => (id === '5' ? 'Дилноза' : `Клиент ${id}`),
 };
 
 const rows = (type: ReportType, section = 0, scope = input) =>
@@ -103,6 +105,10 @@ describe('shift report kinds', () => {
   it('gives pieces for goods and sales for bouquets', () => {
     expect(rows('products')?.[0]).toEqual(['Роза', '5 шт.', 100_000]);
     expect(rows('bouquets')?.[0]).toEqual(['Букет «Утро»', '1 продаж', 60_000]);
+  });
+
+  it('ranks customers by what they bought, and leaves sales without one out', () => {
+    expect(rows('customers')).toEqual([['Дилноза', '1 чеков', 80_000]]);
   });
 
   it('lists receipts newest first with how they were paid', () => {

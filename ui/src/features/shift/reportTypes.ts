@@ -16,6 +16,7 @@ export interface ReportInput {
   products: readonly Product[];
   shift: Shift | null;
   employeeName: (id: string) => string;
+  customerName: (id: string) => string;
 }
 
 interface Chosen {
@@ -66,6 +67,22 @@ const REPORTS = {
   services: {
     label: 'Услуги флориста',
     sections: linesSection('Услуги', 'Работа флориста, доставка и услуги', (item) => item.type === 'service' || SERVICE_CATEGORIES.includes(item.category)),
+  },
+  customers: {
+    label: 'Клиенты',
+    sections: ({ sales, input }: Chosen): ReportSection[] => {
+      const bought = new Map<string, { amount: number; receipts: number }>();
+      for (const sale of sales) {
+        if (!sale.customerId) continue;
+        const entry = bought.get(sale.customerId) ?? { amount: 0, receipts: 0 };
+        bought.set(sale.customerId, { amount: entry.amount + goodsTotal(sale), receipts: entry.receipts + 1 });
+      }
+      const rows = [...bought.entries()]
+        .map(([id, entry]) => ({ label: input.customerName(id), detail: `${entry.receipts} чеков`, amount: toMoney(entry.amount) }))
+        .sort((a, b) => b.amount - a.amount || a.label.localeCompare(b.label, 'ru'))
+        .slice(0, 24);
+      return [{ title: 'Клиенты', description: 'Клиенты с наибольшими покупками', rows }];
+    },
   },
   receipt: {
     label: 'Чек',

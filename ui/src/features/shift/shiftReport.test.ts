@@ -33,7 +33,7 @@ const sales = [
 const scope = { registerId: '7', period: { from: Date.parse('2026-12-15T00:00:00Z'), to: Date.parse('2026-12-15T23:59:59Z') } };
 
 const standardReport = (list: ReportInput['sales'], reportScope: ReportInput['scope']) =>
-  buildReport('standard', { sales: list, scope: reportScope, products: [], shift: null, employeeName: (id) => `#${id}` });
+  buildReport('standard', { sales: list, scope: reportScope, products: [], shift: null, employeeName: (id) => `#${id}`, customerName: (id) => `#${id}` });
 
 describe('standard shift report', () => {
   const report = standardReport(sales, scope);
