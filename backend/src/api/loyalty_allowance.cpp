@@ -15,7 +15,9 @@
 namespace verbix::backend {
 namespace {
 
-std::int64_t rounded(double amount) { return static_cast<std::int64_t>(std::floor(amount + 0.5)); }
+std::int64_t rounded(double amount) {
+  return static_cast<std::int64_t>(std::floor(amount + 0.5));
+}
 
 std::int64_t minor(const json& object, const char* key) {
   if (!object.is_object() || !object.contains(key)) return 0;
@@ -51,7 +53,7 @@ struct Line {
   std::int64_t gift_discount = 0;
   bool service = false;
   std::optional<std::int64_t> product_id;
-  std::string category;                 // the name the till sent
+  std::string category;                // the name the till sent
   std::set<std::string> category_ids;  // the product's category and its parent
 };
 
@@ -62,16 +64,18 @@ std::vector<Line> read_lines(store::Db& db, std::int64_t organisation_id, const 
     Line line;
     line.price = minor(item, "price");
     line.qty = number(item, "qty");
-    line.net = item.contains("total") ? minor(item, "total")
-                                      : std::max<std::int64_t>(0, rounded(line.price * line.qty) -
-                                                                      minor(item, "discount"));
+    line.net =
+        item.contains("total")
+            ? minor(item, "total")
+            : std::max<std::int64_t>(0, rounded(line.price * line.qty) - minor(item, "discount"));
     line.gift_qty = std::floor(number(item, "promotionGiftQty"));
     line.gift_discount = minor(item, "promotionGiftDiscount");
     line.service = item.is_object() && item.value("type", std::string()) == "service";
     line.category = item.is_object() && item.contains("category") && item["category"].is_string()
                         ? item["category"].get<std::string>()
                         : std::string();
-    if (item.is_object() && item.contains("productId")) line.product_id = id_value(item["productId"]);
+    if (item.is_object() && item.contains("productId"))
+      line.product_id = id_value(item["productId"]);
     if (line.product_id) {
       if (auto product = store::find_product(db, organisation_id, *line.product_id)) {
         if (product->category_id) {
@@ -122,7 +126,8 @@ std::int64_t rule_discount(const store::LoyaltyRule& rule, std::int64_t covered)
   if (rule.type == "bundle" || rule.discount_type == "free_cheapest" || covered <= 0) return 0;
   const double value = std::max(0.0, rule.discount_value);
   if (rule.discount_type == "amount") return std::min(covered, rounded(value));
-  if (rule.discount_type == "fixed_price") return std::max<std::int64_t>(0, covered - rounded(value));
+  if (rule.discount_type == "fixed_price")
+    return std::max<std::int64_t>(0, covered - rounded(value));
   return rounded(static_cast<double>(covered) * value / 100);
 }
 
@@ -147,9 +152,8 @@ LoyaltyAllowance loyalty_allowance(store::Db& db, const Session& session, const 
     }
     rules.push_back(std::move(entry));
   }
-  std::stable_sort(rules.begin(), rules.end(), [](const Rule& a, const Rule& b) {
-    return a.rule.priority < b.rule.priority;
-  });
+  std::stable_sort(rules.begin(), rules.end(),
+                   [](const Rule& a, const Rule& b) { return a.rule.priority < b.rule.priority; });
 
   // Stackable results add up, the others compete for the best; a rule that
   // stops processing ends the walk once it gave something.

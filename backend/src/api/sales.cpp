@@ -335,7 +335,8 @@ void add_sale_routes(Router& router) {
                .approval_scope = [](std::string_view permission, const Call& call) {
                  const json& body = call.body.value();
                  if (permission != "pos.sales.applyDiscount") return sale_needs(permission, body);
-                 return sale_needs(permission, body, loyalty_allowance(call.db(), call.till(), body));
+                 return sale_needs(permission, body,
+                                   loyalty_allowance(call.db(), call.till(), body));
                }});
   router.get("/api/sales", list_sales);
 }

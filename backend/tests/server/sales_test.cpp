@@ -406,9 +406,9 @@ TEST(Sales, LoyaltyDiscountsNeedNoAdministratorAndOneSumMoreDoes) {
 
   auto with_line_discount = [](json item, std::int64_t discount, double gift_qty = 0) {
     item["discount"] = discount;
-    item["total"] = static_cast<std::int64_t>(item["price"].get<std::int64_t>() *
-                                              item["qty"].get<double>()) -
-                    discount;
+    item["total"] =
+        static_cast<std::int64_t>(item["price"].get<std::int64_t>() * item["qty"].get<double>()) -
+        discount;
     if (gift_qty > 0) {
       item["promotionGiftQty"] = gift_qty;
       item["promotionGiftDiscount"] = discount;
@@ -430,12 +430,21 @@ TEST(Sales, LoyaltyDiscountsNeedNoAdministratorAndOneSumMoreDoes) {
       {"the card's 5 %", {line(ids.ribbon, 10, 2000)}, 1000, ids.carded, 200},
       {"the card's 5 % and one more", {line(ids.ribbon, 10, 2000)}, 1001, ids.carded, 403},
       {"another branch's rule", {line(ids.ribbon, 10, 2000)}, 10000, nullptr, 403},
-      {"a campaign's gift tulip", {with_line_discount(line(ids.tulip, 3, 9000), 9000, 1)}, 0,
-       nullptr, 200},
-      {"a gift worth more than its unit", {with_line_discount(line(ids.tulip, 3, 9000), 9001, 1)},
-       0, nullptr, 403},
-      {"a line discount without a campaign", {with_line_discount(line(ids.rose, 1, 15000), 100)},
-       0, nullptr, 403},
+      {"a campaign's gift tulip",
+       {with_line_discount(line(ids.tulip, 3, 9000), 9000, 1)},
+       0,
+       nullptr,
+       200},
+      {"a gift worth more than its unit",
+       {with_line_discount(line(ids.tulip, 3, 9000), 9001, 1)},
+       0,
+       nullptr,
+       403},
+      {"a line discount without a campaign",
+       {with_line_discount(line(ids.rose, 1, 15000), 100)},
+       0,
+       nullptr,
+       403},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -449,8 +458,8 @@ TEST(Sales, LoyaltyDiscountsNeedNoAdministratorAndOneSumMoreDoes) {
     const std::int64_t total = goods - c.receipt_discount;
     json extra = {{"discount", c.receipt_discount}};
     if (!c.customer.is_null()) extra["customerId"] = c.customer;
-    json body = sale("loyalty-" + std::to_string(index++), c.items, {payment("cash", total)}, total,
-                     extra);
+    json body =
+        sale("loyalty-" + std::to_string(index++), c.items, {payment("cash", total)}, total, extra);
     HttpReply reply = shop.call("POST", "/api/sales", body);
     EXPECT_EQ(reply.status, c.status) << c.what << ": " << reply.body;
     if (c.status == 403) {
