@@ -227,6 +227,10 @@ describe('a price list on the receipt', { timeout: 300_000 }, () => {
       (total) => Number(document.querySelector('[data-testid="receipt-total"]')?.textContent.replace(/[^\d]/g, '')) === total,
       expectedTotal,
     );
+    // The cards show the list's price, with retail struck through beside it.
+    const firstTile = page.locator(`button.product-tile[data-product-id="${lines[0].id}"]`);
+    assert.equal(sumOf((await firstTile.getAttribute('aria-label')).split(', ').pop()), listPrice(lines[0].retail));
+    assert.equal(sumOf(await firstTile.locator('.product-tile__retail').innerText()), lines[0].retail);
     await dismissToasts(page);
     const header = page.locator('.receipt__header');
     const box = await header.boundingBox();

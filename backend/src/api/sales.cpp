@@ -334,7 +334,10 @@ void add_sale_routes(Router& router) {
                             "pos.print.receipt"},
                .approval_scope = [](std::string_view permission, const Call& call) {
                  const json& body = call.body.value();
-                 if (permission != "pos.sales.applyDiscount") return sale_needs(permission, body);
+                 // Most sales carry no discount: the store is read only for one that does.
+                 if (!sale_needs(permission, body) || permission != "pos.sales.applyDiscount") {
+                   return sale_needs(permission, body);
+                 }
                  return sale_needs(permission, body,
                                    loyalty_allowance(call.db(), call.till(), body));
                }});

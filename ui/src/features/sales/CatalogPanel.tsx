@@ -3,7 +3,7 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import type { Category } from '../../domain/catalog/category';
 import type { Product } from '../../domain/catalog/product';
 import { isBouquetLine } from '../../domain/cart/cartLine';
-import { useCart } from '../../core/selling';
+import { useCart, useReceiptPriceList } from '../../core/selling';
 import { Button, ChoiceChip, EmptyState } from '../../ui';
 import { ALL_CATEGORIES, filterCatalog } from './catalogFilter';
 import { ProductTile } from './ProductTile';
@@ -27,6 +27,8 @@ export function CatalogPanel({ products, categories, loading, failed, onRetry, o
   const [shown, setShown] = useState(PAGE);
   const sentinel = useRef<HTMLLIElement>(null);
   const items = useCart((state) => state.items);
+  // The receipt's price list shows on the cards too, for the products it priced.
+  const listPrices = useReceiptPriceList((state) => state.prices);
 
   const inReceipt = useMemo(() => {
     const map = new Map<string, number>();
@@ -112,7 +114,7 @@ export function CatalogPanel({ products, categories, loading, failed, onRetry, o
       ) : (
         <ul className="catalog__grid" aria-label="Товары">
           {found.slice(0, shown).map((product) => (
-            <ProductTile key={product.id} product={product} inReceipt={inReceipt.get(product.id) ?? 0} onTap={onTap} />
+            <ProductTile key={product.id} product={product} listPrice={listPrices.get(product.id)} inReceipt={inReceipt.get(product.id) ?? 0} onTap={onTap} />
           ))}
           {shown < found.length && <li ref={sentinel} className="catalog__more" aria-hidden="true" />}
         </ul>

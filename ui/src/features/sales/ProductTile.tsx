@@ -6,6 +6,8 @@ import { formatQuantity, formatSum } from '../../domain/money/money';
 
 export interface ProductTileProps {
   product: Product;
+  // The open receipt's price list price, when a list priced this product.
+  listPrice?: number;
   // How much of it the open receipt already holds.
   inReceipt: number;
   onTap: (product: Product) => void;
@@ -13,7 +15,8 @@ export interface ProductTileProps {
 
 // One catalog card: a square photo, the name, the price and what is left after this receipt.
 // Memoised: a tap re-renders only the card whose quantity changed.
-export const ProductTile = memo(function ProductTile({ product, inReceipt, onTap }: ProductTileProps) {
+export const ProductTile = memo(function ProductTile({ product, listPrice, inReceipt, onTap }: ProductTileProps) {
+  const price = listPrice ?? product.price;
   const shown = shownQuantity(product, inReceipt);
   const state = catalogStockState(product, shown);
   const enabled = isCardEnabled(product, shown);
@@ -24,7 +27,7 @@ export const ProductTile = memo(function ProductTile({ product, inReceipt, onTap
         className={`product-tile product-tile--${state}`}
         disabled={!enabled}
         onClick={() => onTap(product)}
-        aria-label={`${product.name}, ${formatSum(product.price)}`}
+        aria-label={`${product.name}, ${formatSum(price)}`}
         data-product-id={product.id}
       >
         <span className="product-tile__photo">
@@ -36,7 +39,10 @@ export const ProductTile = memo(function ProductTile({ product, inReceipt, onTap
           {inReceipt > 0 && <span className="product-tile__badge tabular">{formatQuantity(inReceipt)}</span>}
         </span>
         <span className="product-tile__name">{product.name}</span>
-        <span className="product-tile__price tabular">{formatSum(product.price)}</span>
+        <span className="product-tile__price tabular">
+          {formatSum(price)}
+          {listPrice !== undefined && listPrice !== product.price && <s className="product-tile__retail">{formatSum(product.price)}</s>}
+        </span>
         <span className="product-tile__stock tabular">
           {state === 'unlimited' ? 'Услуга' : `${CATALOG_STOCK_LABELS[state]} · ${formatQuantity(shown)} ${product.unit}`}
         </span>
