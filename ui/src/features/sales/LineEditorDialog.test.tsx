@@ -1,4 +1,4 @@
-import { screen, waitFor } from '@testing-library/react';
+import { screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import { createApprovalGate } from '../../core/approval/approvalGate';
 import { normalizeSession, workingLoginFrom } from '../../core/auth/sessionRecord';
@@ -16,9 +16,10 @@ const ROSE = productFixture({ id: 501, name: 'Роза', price: 10_000, stock: 1
 const LISTS = { body: { priceLists: [{ id: 7, name: 'Корпоративный', priceType: 'retail', discountPercent: 10, items: [] }] } };
 
 // One rose in the cart of a signed-in owner; the backend resolves prices with `resolve`.
-async function setUp(resolve: FakeAnswer) {
+async function setUp(resolve: FakeAnswer, more: Record<string, FakeAnswer> = {}) {
   // An older backend's GET form of the call answers as the POST does.
   const backend = fakeBackend({
+    ...more,
     'GET /client-price-lists': LISTS,
     'POST /client-price-lists/resolve-prices': resolve,
     'GET /client-price-lists/resolve-prices': resolve,
@@ -69,5 +70,26 @@ describe('the line price list', { timeout: 20_000 }, () => {
     expect(await screen.findByRole('alert')).toHaveTextContent('Не удалось изменить цену позицииПрайс-лист не найден');
     expect(screen.getByRole('radio', { name: /Цена/ })).toHaveTextContent('10 000 сум');
     expect(cart.getState().items[0]).toMatchObject({ price: 10_000, priceListId: null });
+  });
+});
+
+describe('the line currency', { timeout: 20_000 }, () => {
+  const MULTI = { 'GET /currency/config': { body: { config: { baseCurrency: 'UZS', multiCurrencyEnabled: true, usdToUzsRate: 12_500 } } } };
+
+  it('shows the price in dollars, takes a price typed in dollars and keeps it in sum with the line rate', async () => {
+    const { cart, onClose, user } = await setUp({ body: {} }, MULTI);
+    await user.click(await screen.findByRole('radio', { name: 'USD' }));
+    const price = screen.getByRole('radio', { name: /Цена/ });
+    expect(price).toHaveTextContent('$0,80');
+
+    await user.click(price);
+    const pad = screen.getByRole('group', { name: 'Цена' });
+    await user.click(within(pad).getByRole('button', { name: 'Очистить' }));
+    await user.click(within(pad).getByRole('button', { name: '2' }));
+    expect(screen.getByTestId('line-editor-total')).toHaveTextContent('$2');
+
+    await user.click(screen.getByRole('button', { name: 'Сохранить' }));
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
+    expect(cart.getState().items[0]).toMatchObject({ price: 25_000, currency: 'USD', exchangeRate: 12_500 });
   });
 });

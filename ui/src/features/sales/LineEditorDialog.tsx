@@ -2,10 +2,13 @@ import { useState } from 'react';
 import type { Product } from '../../domain/catalog/product';
 import { updateItem } from '../../domain/cart/cart';
 import { RETAIL_PRICE_LIST_NAME, screenQuantity, screenQuantityCap, type CartLine } from '../../domain/cart/cartLine';
-import { formatQuantity, formatSum, normaliseQuantity } from '../../domain/money/money';
+import { acceptedCurrencies, currencyDecimals, effectiveRate, formatMoney, type CurrencyCode } from '../../domain/money/currency';
+import { formatQuantity, normaliseQuantity } from '../../domain/money/money';
 import { lineEditorTotals } from '../../domain/pricing/discounts';
-import { gateRefusal, useApprove, useCartStore } from '../../core/selling';
-import { Button, Dialog, displayKeypadValue, NumericKeypad, useToast } from '../../ui';
+import { convertEntered, inCurrency, savedLineMoney, type EditorCurrency } from '../../domain/pricing/lineEditorCurrency';
+import { lineCurrency } from '../../domain/pricing/lineCurrency';
+import { gateRefusal, useApprove, useCartStore, useCurrencyConfig } from '../../core/selling';
+import { Button, ChoiceChip, Dialog, displayKeypadValue, NumericKeypad, useToast } from '../../ui';
 import { LinePriceListField, type LinePriceList } from './LinePriceListField';
 
 type Field = 'qty' | 'price' | 'discount';
@@ -31,11 +34,23 @@ function asText(value: number): string {
   return value === 0 ? '' : String(value);
 }
 
+// Whole sum: up to 12 digits; dollars and roubles: up to 9 before the comma and 2 after.
+function moneyDigits(currency: CurrencyCode): number {
+  return currencyDecimals(currency) === 0 ? 12 : 11;
+}
+
 // Quantity, price and discount of one line, typed on a keypad; the total follows live.
 export function LineEditorDialog({ line, product, branchAllowsNegativeStock, rights, onRemove, onClose }: LineEditorDialogProps) {
   const store = useCartStore();
   const toast = useToast();
   const approve = useApprove();
+  const config = useCurrencyConfig();
+  // Price and discount are typed in the line's currency (the receipt's when it has none of its own).
+  const at = (currency: CurrencyCode): EditorCurrency => ({
+    currency,
+    rate: effectiveRate(currency, config, currency === line.currency ? line.exchangeRate : undefined),
+  });
+  const [money, setMoney] = useState<EditorCurrency>(() => at(lineCurrency(line, { config, receiptCurrency: config.salesCurrency })));
   const isBouquet = line.type === 'bouquet';
   const editable: Record<Field, boolean> = {
     qty: rights.canChangeQuantity && !isBouquet,
@@ -46,13 +61,20 @@ export function LineEditorDialog({ line, product, branchAllowsNegativeStock, rig
   const [active, setActive] = useState<Field>(fields.find((field) => editable[field]) ?? 'qty');
   const [values, setValues] = useState<Record<Field, string>>({
     qty: String(line.qty),
-    price: asText(line.price),
-    discount: asText(line.discount),
+    price: asText(inCurrency(line.price, money)),
+    discount: asText(inCurrency(line.discount, money)),
   });
   const [lineList, setLineList] = useState<LinePriceList>({ id: line.priceListId ?? null, name: line.priceListName ?? RETAIL_PRICE_LIST_NAME });
   const retailPrice = product?.price ?? line.basePrice;
   const number = (field: Field) => Number(values[field] || '0');
-  const live = lineEditorTotals(number('price'), number('qty'), number('discount'), 'UZS');
+  const live = lineEditorTotals(number('price'), number('qty'), number('discount'), money.currency);
+
+  const changeCurrency = (currency: CurrencyCode) => {
+    const next = at(currency);
+    const convert = (field: 'price' | 'discount') => asText(convertEntered(number(field), money, next));
+    setValues((current) => ({ ...current, price: convert('price'), discount: convert('discount') }));
+    setMoney(next);
+  };
 
   const save = async () => {
     const requested = isBouquet ? 1 : editable.qty ? normaliseQuantityOrZero(number('qty')) : line.qty;
@@ -62,9 +84,9 @@ export function LineEditorDialog({ line, product, branchAllowsNegativeStock, rig
     }
     const cap = screenQuantityCap(line, product, branchAllowsNegativeStock);
     const qty = isBouquet ? 1 : screenQuantity(line.qty, requested, cap);
-    const price = editable.price ? number('price') : line.price;
-    const totals = lineEditorTotals(price, qty, number('discount'), 'UZS');
-    const discount = editable.discount ? totals.discount : line.discount;
+    const saved = savedLineMoney(editable.price ? number('price') : inCurrency(line.price, money), qty, number('discount'), money);
+    const price = editable.price ? saved.price : line.price;
+    const discount = editable.discount ? saved.discount : line.discount;
     const keys = [
       ...(price !== line.price ? ['pos.sales.changePrice'] : []),
       ...(discount !== line.discount ? ['pos.sales.applyDiscount'] : []),
@@ -78,7 +100,8 @@ export function LineEditorDialog({ line, product, branchAllowsNegativeStock, rig
       return;
     }
     const listPatch = editable.price ? { priceListId: lineList.id, priceListName: lineList.name } : {};
-    store.getState().apply((state) => updateItem(state, line.id, { qty, price, discount, basePrice: retailPrice, ...listPatch }));
+    const currencyPatch = config.multiCurrencyEnabled ? { currency: money.currency, exchangeRate: money.rate } : {};
+    store.getState().apply((state) => updateItem(state, line.id, { qty, price, discount, basePrice: retailPrice, ...listPatch, ...currencyPatch }));
     onClose();
   };
 
@@ -113,32 +136,41 @@ export function LineEditorDialog({ line, product, branchAllowsNegativeStock, rig
             >
               <span className="value-tile__label">{FIELD_LABELS[field]}</span>
               <span className="value-tile__value tabular">
-                {field === 'qty' ? displayKeypadValue(values.qty) || '0' : formatSum(number(field))}
+                {field === 'qty' ? displayKeypadValue(values.qty) || '0' : formatMoney(number(field), money.currency)}
               </span>
             </button>
           ))}
         </div>
+        {config.multiCurrencyEnabled && (
+          <div className="line-editor__currency" role="radiogroup" aria-label="Валюта позиции">
+            {acceptedCurrencies(config).map((code) => (
+              <ChoiceChip key={code} role="radio" active={code === money.currency} onSelect={() => changeCurrency(code)}>
+                {code}
+              </ChoiceChip>
+            ))}
+          </div>
+        )}
         <NumericKeypad
           label={FIELD_LABELS[active]}
           value={values[active]}
-          decimals={active === 'qty' ? 3 : 0}
-          maxLength={active === 'qty' ? 9 : 12}
+          decimals={active === 'qty' ? 3 : currencyDecimals(money.currency)}
+          maxLength={active === 'qty' ? 9 : moneyDigits(money.currency)}
           disabled={!editable[active]}
           onChange={(value) => setValues((current) => ({ ...current, [active]: value }))}
         />
         <dl className="line-editor__total">
           <div>
             <dt>Сумма</dt>
-            <dd className="tabular">{formatSum(live.gross)}</dd>
+            <dd className="tabular">{formatMoney(live.gross, money.currency)}</dd>
           </div>
           <div>
             <dt>Скидка</dt>
-            <dd className="tabular">{formatSum(live.discount)}</dd>
+            <dd className="tabular">{formatMoney(live.discount, money.currency)}</dd>
           </div>
           <div className="line-editor__grand">
             <dt>Итого по позиции</dt>
             <dd className="tabular" data-testid="line-editor-total">
-              {formatSum(live.total)}
+              {formatMoney(live.total, money.currency)}
             </dd>
           </div>
         </dl>
@@ -149,7 +181,7 @@ export function LineEditorDialog({ line, product, branchAllowsNegativeStock, rig
             value={lineList.id}
             disabled={!editable.price}
             onPriced={(price, list) => {
-              setValues((current) => ({ ...current, price: asText(price) }));
+              setValues((current) => ({ ...current, price: asText(inCurrency(price, money)) }));
               setLineList(list);
             }}
           />
