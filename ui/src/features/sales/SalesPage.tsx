@@ -101,7 +101,13 @@ export function SalesPage({ Checkout }: { Checkout: CheckoutSlot }) {
           onClear={() => setOpen({ kind: 'clear' })}
           onEditLine={editLine}
           onRemoveLine={actions.removeLine}
-          onEditDiscount={() => setOpen({ kind: 'discount' })}
+          onEditDiscount={() => {
+            if (!actions.can('canApplyDiscount')) {
+              toast.error('Должность не разрешает менять скидку чека.', { title: 'Нет права' });
+              return;
+            }
+            setOpen({ kind: 'discount' });
+          }}
         />
       </div>
       <ReceiptSheetBar sheetOpen={sheetOpen} onToggle={() => setSheetOpen((shown) => !shown)} onPay={() => pay(false)} />
