@@ -98,7 +98,12 @@ describe('a shift run while the backend is away', { timeout: 600_000 }, () => {
     await page.locator('button.product-tile:not([disabled])').first().click();
     await receipt.getByText('Чек пуст').waitFor({ state: 'detached' });
     await page.getByRole('button', { name: /^К оплате/ }).click();
-    await page.getByRole('dialog', { name: 'Оплата' }).getByRole('button', { name: 'Провести' }).click();
+    // The first payment window offline reads its methods from the copy; a refusal shows as a toast.
+    const pay = page.getByRole('dialog', { name: 'Оплата' }).getByRole('button', { name: 'Провести' });
+    await pay.waitFor({ timeout: 20_000 }).catch(async (error) => {
+      throw new Error(`no payment window; toasts: ${JSON.stringify(await page.locator('.toast').allInnerTexts())}`, { cause: error });
+    });
+    await pay.click();
     await toastWith(page, 'Чек сохранён офлайн');
     await dismissToasts(page);
 

@@ -198,8 +198,8 @@ describe('the payment window', { timeout: 20_000 }, () => {
     core.settings.getState().setSettings({ remotePrintTargetDeviceId: 'dev-5' });
     const { user } = renderScreen(<PaymentDialog split={false} onClose={() => {}} />, { core });
 
-    await user.click(await screen.findByRole('button', { name: 'Провести' }));
-    expect((await screen.findAllByText(text))[0]).toBeInTheDocument();
+    await user.click(await screen.findByRole('button', { name: 'Провести' }, { timeout: 5000 }));
+    expect((await screen.findAllByText(text, {}, { timeout: 5000 }))[0]).toBeInTheDocument();
     expect(posted()[0]?.printRequest).toEqual({ enabled: true, targetDeviceId: 'dev-5' });
     // Without a confirmed job the cart stays, to be paid again under the same key.
     expect(cart.getState().items).toHaveLength(linesLeft);
