@@ -21,7 +21,7 @@ export {
   type CustomerLinkDeps,
   type RemoveOutcome,
 } from './customerLink';
-export { accrualFor, useLoyaltyInputs, useReceiptLoyalty } from './receiptLoyalty';
+export { accrualFor, useLoyaltyInputs, useReceiptLoyalty, useScreenClockTicking } from './receiptLoyalty';
 export { writeCloseShift, writeOpenShift } from './shiftWrite';
 export { writeFinanceOperation } from './cashOperationWrite';
 export { createPriceResolver, priceResolverOf, type ResolvePrices, type ResolvedPriceList } from './priceListPrices';

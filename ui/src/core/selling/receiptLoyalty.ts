@@ -29,6 +29,18 @@ function screenClockOf(core: ClientCore): StoreApi<{ now: Date }> {
   return clock;
 }
 
+// While a picker that shows whether rules are valid is open, the screen's clock follows the wall
+// clock every 30 seconds.
+export function useScreenClockTicking(): void {
+  const core = useClientCore();
+  useEffect(() => {
+    const clock = screenClockOf(core);
+    clock.setState({ now: new Date() });
+    const timer = setInterval(() => clock.setState({ now: new Date() }), 30_000);
+    return () => clearInterval(timer);
+  }, [core]);
+}
+
 const mapRules = (rows: Json[]) => rows.map(mapLoyaltyRule);
 
 // What the rules need besides the receipt and its customer.

@@ -64,7 +64,7 @@ export function CatalogPanel({ products, categories, loading, failed, onRetry, o
   return (
     <section className="catalog" aria-label="Каталог">
       <div className="catalog__toolbar">
-        <label className="catalog__search">
+        <label className="search-field">
           <Search aria-hidden="true" size={20} />
           <input
             type="search"

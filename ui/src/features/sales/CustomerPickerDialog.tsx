@@ -119,7 +119,7 @@ export function CustomerPickerDialog({ purpose, onCancel }: { purpose: CustomerP
     >
       <div className="customer-picker">
         {purpose && <p className="customer-picker__purpose">{SUBTITLE[purpose]}</p>}
-        <label className="customer-picker__search">
+        <label className="search-field">
           <Search aria-hidden="true" size={20} />
           <input
             data-autofocus

@@ -1,4 +1,4 @@
-import { Archive, BadgePercent, MonitorSmartphone, MoreHorizontal, PauseCircle, Printer, Trash2 } from 'lucide-react';
+import { Archive, BadgePercent, Gift, MonitorSmartphone, MoreHorizontal, PauseCircle, Printer, Trash2 } from 'lucide-react';
 import { useState } from 'react';
 import type { Product } from '../../domain/catalog/product';
 import { hasCapability } from '../../domain/access/capabilities';
@@ -7,6 +7,7 @@ import { useAuth } from '../../core';
 import { useRuntimeKind } from '../../core/host';
 import { useCart, useTill } from '../../core/selling';
 import { Menu, useToast, type MenuItem } from '../../ui';
+import { CampaignGiftDialog } from './CampaignGiftDialog';
 import { PriceListPicker } from './PriceListPicker';
 import { PrintTargetDialog } from './PrintTargetDialog';
 import { SalePriceDialog } from './SalePriceDialog';
@@ -30,7 +31,7 @@ export function ReceiptHeader({ productById, onHold, onShowParked, onClear }: Re
   const toast = useToast();
   const precheck = usePrecheck(useTill());
   const browser = useRuntimeKind() === 'browser';
-  const [open, setOpen] = useState<'none' | 'target' | 'sale-price'>('none');
+  const [open, setOpen] = useState<'none' | 'target' | 'sale-price' | 'campaigns'>('none');
   const [holding, setHolding] = useState(false);
   useReceiptPriceListUpkeep(productById);
 
@@ -57,6 +58,7 @@ export function ReceiptHeader({ productById, onHold, onShowParked, onClear }: Re
 
   const more: MenuItem[] = [
     { label: 'Цена продажи', icon: BadgePercent, onSelect: openSalePrice },
+    { label: 'Кампании и подарки', icon: Gift, onSelect: () => setOpen('campaigns') },
     { label: 'Пречек', icon: Printer, onSelect: () => void precheck() },
     ...(browser ? [{ label: 'Касса для печати', icon: MonitorSmartphone, onSelect: () => setOpen('target') }] : []),
   ];
@@ -83,6 +85,7 @@ export function ReceiptHeader({ productById, onHold, onShowParked, onClear }: Re
       </div>
       {open === 'target' && <PrintTargetDialog onClose={() => setOpen('none')} />}
       {open === 'sale-price' && <SalePriceDialog rights={rights} onClose={() => setOpen('none')} />}
+      {open === 'campaigns' && <CampaignGiftDialog onClose={() => setOpen('none')} />}
     </header>
   );
 }
