@@ -678,6 +678,14 @@ void seed_catalog(store::Db& db, std::int64_t organisation_id, TimePoint now) {
       .category_ids = json::array({std::to_string(s.categories.at("Цветы/Тюльпаны"))}),
       .days_of_week = json::array({6, 7})};
   store::insert_loyalty_rule(db, organisation_id, weekend_tulips);
+  store::insert_loyalty_rule(
+      db, organisation_id,
+      {.name = "Гвоздики 2 + 1",
+       .type = "bundle",
+       .description = "Третья гвоздика в подарок",
+       .buy_qty = 2,
+       .get_qty = 1,
+       .category_ids = json::array({std::to_string(s.categories.at("Цветы/Гвоздики"))})});
   store::insert_loyalty_rule(db, organisation_id,
                              {.name = "Бонусы 3 % с покупки",
                               .type = "bonus_campaign",
