@@ -81,10 +81,16 @@ TEST(SeedCatalog, AFlowerShopWithStockInEveryBranch) {
                   1),
             1);
   EXPECT_EQ(count(db,
-                  "SELECT COUNT(*) AS n FROM loyalty_rules WHERE organisation_id = ?1 AND type <> "
-                  "'bonus_campaign'",
+                  "SELECT COUNT(*) AS n FROM loyalty_rules WHERE organisation_id = ?1 AND type = "
+                  "'bundle'",
                   1),
             1);
+  EXPECT_EQ(
+      count(db,
+            "SELECT COUNT(*) AS n FROM loyalty_rules WHERE organisation_id = ?1 AND type NOT IN "
+            "('bonus_campaign', 'bundle')",
+            1),
+      1);
   EXPECT_EQ(count(db,
                   "SELECT COUNT(*) AS n FROM payment_methods WHERE organisation_id = ?1"
                   " AND code IN ('cash', 'uzcard', 'humo', 'click', 'payme', 'transfer')",

@@ -97,12 +97,22 @@ describe('a shift run while the backend is away', { timeout: 600_000 }, () => {
     await receipt.getByText('Чек пуст').waitFor();
     await page.locator('button.product-tile:not([disabled])').first().click();
     await receipt.getByText('Чек пуст').waitFor({ state: 'detached' });
+    // The first payment window offline reads its methods from the copy; a refusal shows as a toast,
+    // gathered while waiting so that a failure names it.
+    const seen = new Set();
+    const watch = setInterval(() => {
+      page.locator('.toast').allInnerTexts().then((texts) => texts.forEach((text) => seen.add(text)), () => undefined);
+    }, 200);
     await page.getByRole('button', { name: /^К оплате/ }).click();
-    // The first payment window offline reads its methods from the copy; a refusal shows as a toast.
     const pay = page.getByRole('dialog', { name: 'Оплата' }).getByRole('button', { name: 'Провести' });
-    await pay.waitFor({ timeout: 20_000 }).catch(async (error) => {
-      throw new Error(`no payment window; toasts: ${JSON.stringify(await page.locator('.toast').allInnerTexts())}`, { cause: error });
-    });
+    try {
+      await pay.waitFor({ timeout: 20_000 });
+    } catch (error) {
+      await page.screenshot({ path: path.join(SHOTS, 'no-payment-window.png') });
+      throw new Error(`no payment window at ${page.url()}; toasts: ${JSON.stringify([...seen])}`, { cause: error });
+    } finally {
+      clearInterval(watch);
+    }
     await pay.click();
     await toastWith(page, 'Чек сохранён офлайн');
     await dismissToasts(page);

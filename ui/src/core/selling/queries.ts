@@ -168,9 +168,15 @@ export function useSellingRefresh() {
   const client = useQueryClient();
   const core = useClientCore();
   return useMemo(() => {
+    // The copy already holds the change, so every screen sees it at once (a shift opened offline
+    // included); the backend's figures follow when it answers.
     const shift = (till: Till) =>
       void client
-        .fetchQuery({ queryKey: sellingKeys.shift(till), queryFn: () => core.shop.getShiftSummary(contextOf(till), { forceRemote: true }), staleTime: 0 })
+        .fetchQuery({ queryKey: sellingKeys.shift(till), queryFn: () => core.shop.getShiftSummary(contextOf(till)), staleTime: 0 })
+        .catch(() => undefined)
+        .then(() =>
+          client.fetchQuery({ queryKey: sellingKeys.shift(till), queryFn: () => core.shop.getShiftSummary(contextOf(till), { forceRemote: true }), staleTime: 0 }),
+        )
         .catch(() => undefined);
     return {
       afterSale: (till: Till) => {
