@@ -8,9 +8,8 @@ import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { repoRoot, useBackendAndBrowser } from '../lib/browser.mjs';
-import { parseDemoShop } from '../lib/demo-shop.mjs';
-import { apiClient, goInside, sumOf } from '../lib/selling-page.mjs';
-import { animationsDone, chooseBranchAndRegister, dismissToasts, fillCredentials, toastWith, typePin } from '../lib/sign-in-page.mjs';
+import { goInside, openTillAsOwner, sumOf } from '../lib/selling-page.mjs';
+import { animationsDone, dismissToasts, toastWith } from '../lib/sign-in-page.mjs';
 
 const SHOTS = path.join(repoRoot, 'e2e', 'test-results', 'customer-sale');
 const TILL = { width: 1280, height: 800 };
@@ -48,20 +47,7 @@ describe('a customer on the receipt', { timeout: 300_000 }, () => {
 
   before(async () => {
     await mkdir(SHOTS, { recursive: true });
-    shop = parseDemoShop(env.backend.lines());
-    owner = shop.byRole('owner');
-    page = await env.browser.context.newPage();
-    page.on('pageerror', (error) => problems.push(error.message));
-    await page.setViewportSize(TILL);
-    await page.goto(env.backend.url + '/', { waitUntil: 'load' });
-    await fillCredentials(page, { organisation: shop.organisation, login: owner.login, password: owner.password });
-    await chooseBranchAndRegister(page);
-    await page.getByRole('heading', { name: 'Введите PIN-код' }).waitFor();
-    await typePin(page, owner.pin);
-    await page.getByTestId('shell-place').waitFor();
-    await dismissToasts(page);
-    branchId = await page.evaluate(() => JSON.parse(localStorage.getItem('gardenbook-auth')).state.lastStoreId);
-    api = await apiClient(env.backend.url, { organisation: shop.organisation, login: owner.login, password: owner.password });
+    ({ shop, owner, page, api, branchId } = await openTillAsOwner(env, TILL, problems));
 
     await goInside(page, '/shift');
     await page.getByRole('button', { name: 'Открыть смену' }).click();

@@ -14,9 +14,9 @@ import { runSql, sqlText } from '../lib/backend-database.mjs';
 import { killBackendHard } from '../lib/backend-process.mjs';
 import { parseDemoShop } from '../lib/demo-shop.mjs';
 import { startSaleGate } from '../lib/sale-gate.mjs';
-import { apiClient, goInside } from '../lib/selling-page.mjs';
+import { apiClient, goInside, signInOwner } from '../lib/selling-page.mjs';
 import { setSystemBehavior } from '../lib/shop-settings.mjs';
-import { animationsDone, chooseBranchAndRegister, dismissToasts, fillCredentials, toastWith, typePin } from '../lib/sign-in-page.mjs';
+import { animationsDone, dismissToasts, toastWith, typePin } from '../lib/sign-in-page.mjs';
 import { readDatabase } from '../lib/till-page.mjs';
 
 const SHOTS = path.join(repoRoot, 'e2e', 'test-results', 'offline-sale');
@@ -128,14 +128,7 @@ describe('selling while the backend is away', { timeout: 600_000 }, () => {
     page = await browser.context.newPage();
     page.on('pageerror', (error) => problems.push(error.message));
     await page.setViewportSize(TILL);
-    await page.goto(gate.url + '/', { waitUntil: 'load' });
-    await fillCredentials(page, { organisation: shop.organisation, login: owner.login, password: owner.password });
-    await chooseBranchAndRegister(page);
-    await page.getByRole('heading', { name: 'Введите PIN-код' }).waitFor();
-    await typePin(page, owner.pin);
-    await page.getByTestId('shell-place').waitFor();
-    await dismissToasts(page);
-    ({ lastStoreId: branchId, lastRegisterId: registerId } = await page.evaluate(() => JSON.parse(localStorage.getItem('gardenbook-auth')).state));
+    ({ branchId, registerId } = await signInOwner(page, gate.url, shop, owner));
     api = await apiClient(backend.url, { organisation: shop.organisation, login: owner.login, password: owner.password });
   });
 

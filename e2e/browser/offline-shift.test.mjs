@@ -10,9 +10,9 @@ import { after, before, describe, it } from 'node:test';
 import { launchBrowser, repoRoot, startBackend } from '../lib/browser.mjs';
 import { runSql } from '../lib/backend-database.mjs';
 import { parseDemoShop } from '../lib/demo-shop.mjs';
-import { apiClient, goInside } from '../lib/selling-page.mjs';
+import { apiClient, goInside, signInOwner } from '../lib/selling-page.mjs';
 import { setSystemBehavior } from '../lib/shop-settings.mjs';
-import { animationsDone, chooseBranchAndRegister, dismissToasts, fillCredentials, toastWith, typePin } from '../lib/sign-in-page.mjs';
+import { animationsDone, dismissToasts, toastWith } from '../lib/sign-in-page.mjs';
 import { readDatabase } from '../lib/till-page.mjs';
 
 const SHOTS = path.join(repoRoot, 'e2e', 'test-results', 'offline-shift');
@@ -58,13 +58,7 @@ describe('a shift run while the backend is away', { timeout: 600_000 }, () => {
     page = await browser.context.newPage();
     page.on('pageerror', (error) => problems.push(error.message));
     await page.setViewportSize(TILL);
-    await page.goto(backend.url + '/', { waitUntil: 'load' });
-    await fillCredentials(page, { organisation: shop.organisation, login: owner.login, password: owner.password });
-    await chooseBranchAndRegister(page);
-    await typePin(page, owner.pin);
-    await page.getByTestId('shell-place').waitFor();
-    await dismissToasts(page);
-    ({ lastStoreId: branchId, lastRegisterId: registerId } = await page.evaluate(() => JSON.parse(localStorage.getItem('gardenbook-auth')).state));
+    ({ branchId, registerId } = await signInOwner(page, backend.url, shop, owner));
     api = await apiClient(backend.url, { organisation: shop.organisation, login: owner.login, password: owner.password });
   });
 

@@ -52,16 +52,23 @@ export async function openTillAsOwner(env, viewport, problems) {
   const page = await env.browser.context.newPage();
   page.on('pageerror', (error) => problems.push(error.message));
   await page.setViewportSize(viewport);
-  await page.goto(env.backend.url + '/', { waitUntil: 'load' });
+  const { branchId } = await signInOwner(page, env.backend.url, shop, owner);
+  const api = await apiClient(env.backend.url, { organisation: shop.organisation, login: owner.login, password: owner.password });
+  return { shop, owner, page, api, branchId };
+}
+
+// Signs the page in at `url` as the shop's owner on the first free register, up to the work
+// screens. Returns the branch and register the till chose.
+export async function signInOwner(page, url, shop, owner) {
+  await page.goto(url + '/', { waitUntil: 'load' });
   await fillCredentials(page, { organisation: shop.organisation, login: owner.login, password: owner.password });
   await chooseBranchAndRegister(page);
   await page.getByRole('heading', { name: 'Введите PIN-код' }).waitFor();
   await typePin(page, owner.pin);
   await page.getByTestId('shell-place').waitFor();
   await dismissToasts(page);
-  const branchId = await page.evaluate(() => JSON.parse(localStorage.getItem('gardenbook-auth')).state.lastStoreId);
-  const api = await apiClient(env.backend.url, { organisation: shop.organisation, login: owner.login, password: owner.password });
-  return { shop, owner, page, api, branchId };
+  const state = await page.evaluate(() => JSON.parse(localStorage.getItem('gardenbook-auth')).state);
+  return { branchId: state.lastStoreId, registerId: state.lastRegisterId };
 }
 
 // The shift screen's "Открыть смену" with the counted cash; ends on the sales screen.
