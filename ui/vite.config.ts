@@ -1,3 +1,4 @@
+import { searchForWorkspaceRoot } from 'vite';
 import { defineConfig, type Plugin } from 'vitest/config';
 import { tokensStylesheet } from './src/ui/tokens.ts';
 
@@ -19,6 +20,8 @@ function tokensCss(): Plugin {
 export default defineConfig({
   base: '/',
   plugins: [tokensCss()],
+  // The development server also serves the rules shared with the backend (../rules).
+  server: { fs: { allow: [searchForWorkspaceRoot(process.cwd()), '../rules'] } },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

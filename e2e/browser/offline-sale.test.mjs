@@ -129,7 +129,7 @@ describe('selling while the backend is away', { timeout: 600_000 }, () => {
     page.on('pageerror', (error) => problems.push(error.message));
     await page.setViewportSize(TILL);
     ({ branchId, registerId } = await signInOwner(page, gate.url, shop, owner));
-    api = await apiClient(backend.url, { organisation: shop.organisation, login: owner.login, password: owner.password });
+    api = await apiClient(backend.url, { organisation: shop.organisation, login: owner.login, password: owner.password, pin: owner.pin });
   });
 
   after(async () => {

@@ -59,7 +59,7 @@ describe('a shift run while the backend is away', { timeout: 600_000 }, () => {
     page.on('pageerror', (error) => problems.push(error.message));
     await page.setViewportSize(TILL);
     ({ branchId, registerId } = await signInOwner(page, backend.url, shop, owner));
-    api = await apiClient(backend.url, { organisation: shop.organisation, login: owner.login, password: owner.password });
+    api = await apiClient(backend.url, { organisation: shop.organisation, login: owner.login, password: owner.password, pin: owner.pin });
   });
 
   after(async () => {

@@ -10,7 +10,7 @@ import { after, before, describe, it } from 'node:test';
 import { launchBrowser, repoRoot, startBackend } from '../lib/browser.mjs';
 import { parseDemoShop } from '../lib/demo-shop.mjs';
 import { animationsDone, dismissToasts, toastWith } from '../lib/sign-in-page.mjs';
-import { api, readDatabase, signInTill, tillPlace, tillToken, waitForConnection } from '../lib/till-page.mjs';
+import { api, readDatabase, signInByApi, signInTill, tillPlace, tillToken, waitForConnection } from '../lib/till-page.mjs';
 
 const SHOTS = path.join(repoRoot, 'e2e', 'test-results', 'shell');
 const TILL = { width: 1280, height: 800 };
@@ -132,12 +132,7 @@ describe('the shell with realtime', { timeout: 300_000 }, () => {
 
   it('a remote "logout" from the back office returns the till to sign-in', async () => {
     const owner = shop.byRole('owner');
-    const admin = await api(backend.url, 'POST', '/api/pos/auth/login', null, {
-      orgCode: shop.organisation,
-      login: owner.login,
-      password: owner.password,
-      deviceKey: 'e2e-back-office',
-    });
+    const admin = { token: await signInByApi(backend.url, { organisation: shop.organisation, ...owner }, 'e2e-back-office') };
     // Till A went through the backend's restart too; it hears the command once it is back.
     await waitForConnection(tillA, true, 60_000);
     const { registerId } = await tillPlace(tillA);

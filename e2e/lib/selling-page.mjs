@@ -3,6 +3,7 @@
 import { randomUUID } from 'node:crypto';
 import { parseDemoShop } from './demo-shop.mjs';
 import { chooseBranchAndRegister, dismissToasts, fillCredentials, toastWith, typePin } from './sign-in-page.mjs';
+import { signInByApi } from './till-page.mjs';
 
 // Moves inside the single-page app without a reload (a reload locks the till to its PIN screen).
 export async function goInside(page, path) {
@@ -26,18 +27,11 @@ export function sumOf(text) {
 }
 
 // Signs a second device of the organisation in through the API, for reading back sales and stock.
-export async function apiClient(baseUrl, { organisation, login, password }) {
-  const answer = await fetch(baseUrl + '/api/pos/auth/login', {
-    method: 'POST',
-    headers: { 'content-type': 'application/json' },
-    body: JSON.stringify({ orgCode: organisation, login, password, deviceKey: 'e2e-' + randomUUID() }),
-  });
-  const body = await answer.json();
-  if (!answer.ok || !body.token) {
-    throw new Error(`API sign-in failed (${answer.status}): ${JSON.stringify(body)}`);
-  }
+// It holds a register of its own.
+export async function apiClient(baseUrl, person) {
+  const token = await signInByApi(baseUrl, person, 'e2e-' + randomUUID());
   return async (path) => {
-    const reply = await fetch(baseUrl + '/api' + path, { headers: { authorization: 'Bearer ' + body.token } });
+    const reply = await fetch(baseUrl + '/api' + path, { headers: { authorization: 'Bearer ' + token } });
     const json = await reply.json();
     if (!reply.ok) throw new Error(`GET ${path} failed (${reply.status}): ${JSON.stringify(json)}`);
     return json;
@@ -53,7 +47,7 @@ export async function openTillAsOwner(env, viewport, problems) {
   page.on('pageerror', (error) => problems.push(error.message));
   await page.setViewportSize(viewport);
   const { branchId } = await signInOwner(page, env.backend.url, shop, owner);
-  const api = await apiClient(env.backend.url, { organisation: shop.organisation, login: owner.login, password: owner.password });
+  const api = await apiClient(env.backend.url, { organisation: shop.organisation, login: owner.login, password: owner.password, pin: owner.pin });
   return { shop, owner, page, api, branchId };
 }
 

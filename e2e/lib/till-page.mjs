@@ -54,6 +54,19 @@ export async function api(url, method, route, token, body) {
   return text ? JSON.parse(text) : {};
 }
 
+// Signs a device in through the API as far as a working till: the sign-in, the first free
+// register and the PIN (a till without a PIN is locked and the backend serves it only its lock
+// screen). Returns the token.
+export async function signInByApi(url, { organisation, login, password, pin }, deviceKey) {
+  const { token } = await api(url, 'POST', '/api/pos/auth/login', null, { orgCode: organisation, login, password, deviceKey });
+  const { registers } = await api(url, 'GET', '/api/pos/registers', token);
+  const free = registers.find((register) => register.available);
+  if (!free) throw new Error('no free register for ' + deviceKey);
+  await api(url, 'POST', `/api/pos/registers/${free.id}/claim`, token, {});
+  await api(url, 'POST', '/api/pos/auth/pin', token, { pin });
+  return token;
+}
+
 // The connection button's state: true online, false offline.
 export async function shownOnline(page) {
   return (await page.getByTestId('connection-status').getAttribute('data-online')) === 'true';

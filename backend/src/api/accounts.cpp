@@ -20,7 +20,7 @@ Outcome list_accounts(Call& call) {
 }  // namespace
 
 void add_account_routes(Router& router) {
-  router.get("/api/pos/accounts", list_accounts);
+  router.get("/api/pos/accounts", list_accounts, {.rights = lock_screen()});
 }
 
 }  // namespace verbix::backend

@@ -80,8 +80,9 @@ Outcome verify(Call& call) {
 }  // namespace
 
 void add_admin_approval_routes(Router& router) {
-  router.post("/api/pos/admin-approval/check", check, {.work = Work::kRead});
-  router.post("/api/pos/admin-approval/verify", verify);
+  router.post("/api/pos/admin-approval/check", check,
+              {.rights = any_employee(), .work = Work::kRead});
+  router.post("/api/pos/admin-approval/verify", verify, {.rights = any_employee()});
 }
 
 }  // namespace verbix::backend

@@ -156,11 +156,11 @@ Outcome logout(Call& call) {
 
 void add_auth_routes(Router& router) {
   router.post("/api/pos/auth/login", login, {.auth = Auth::kNone});
-  router.get("/api/pos/session", current_session);
-  router.get("/api/pos/session/register-branding", register_branding);
-  router.post("/api/pos/auth/pin", pin_sign_in);
-  router.post("/api/pos/auth/lock", lock);
-  router.post("/api/pos/auth/logout", logout);
+  router.get("/api/pos/session", current_session, {.rights = lock_screen()});
+  router.get("/api/pos/session/register-branding", register_branding, {.rights = lock_screen()});
+  router.post("/api/pos/auth/pin", pin_sign_in, {.rights = lock_screen()});
+  router.post("/api/pos/auth/lock", lock, {.rights = lock_screen()});
+  router.post("/api/pos/auth/logout", logout, {.rights = lock_screen()});
 }
 
 }  // namespace verbix::backend

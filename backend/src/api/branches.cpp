@@ -40,8 +40,8 @@ Outcome organisation_branches(Call& call) {
 }  // namespace
 
 void add_branch_routes(Router& router) {
-  router.get("/api/pos/branches", pos_branches);
-  router.get("/api/branches", organisation_branches);
+  router.get("/api/pos/branches", pos_branches, {.rights = lock_screen()});
+  router.get("/api/branches", organisation_branches, {.rights = lock_screen()});
 }
 
 }  // namespace verbix::backend

@@ -51,7 +51,7 @@ Outcome reserve_cart(Call& call) {
 }  // namespace
 
 void add_cart_reservation_routes(Router& router) {
-  router.post("/api/pos/cart-reservations", reserve_cart);
+  router.post("/api/pos/cart-reservations", reserve_cart, {.rights = needs(kSelling)});
 }
 
 }  // namespace verbix::backend

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "api/amounts.h"
+#include "api/permissions.h"
 #include "api/routes.h"
 #include "api/till_scope.h"
 #include "common/text.h"
@@ -25,7 +26,9 @@ json stock_map(const std::map<std::int64_t, std::int64_t>& by_id) {
   return out;
 }
 
-json product_json(const store::Product& p, const store::StockFigures& f, bool allow_negative) {
+// `show_cost`: the purchase cost goes only to employees who may see it.
+json product_json(const store::Product& p, const store::StockFigures& f, bool allow_negative,
+                  bool show_cost) {
   bool service = p.kind == "service";
   std::int64_t available = f.available(allow_negative);
   std::int64_t for_viewer = f.available_for_viewer(allow_negative);
@@ -38,37 +41,39 @@ json product_json(const store::Product& p, const store::StockFigures& f, bool al
   }
   json images = json::array();
   if (!p.image_url.empty()) images.push_back(p.image_url);
-  return {{"id", p.id},
-          {"branchId", id_or_null(p.branch_id)},
-          {"sku", p.sku},
-          {"internalBarcode", p.internal_barcode},
-          {"manufacturerBarcodes", p.manufacturer_barcodes},
-          {"kind", p.kind},
-          {"name", p.name},
-          {"categoryId", id_or_null(p.category_id)},
-          {"category", p.category},
-          {"subcategory", p.subcategory},
-          {"price", p.price},
-          {"cost", p.cost},
-          {"stock", qty_json(f.physical)},
-          {"reservedStock", qty_json(f.reserved)},
-          {"ownReservedStock", qty_json(f.own_reserved)},
-          {"orderedStock", qty_json(f.ordered)},
-          {"availableStock", qty_json(available)},
-          {"availableForSource", qty_json(for_viewer)},
-          {"status", status},
-          {"branchStocks", stock_map(f.by_branch)},
-          {"warehouseStocks", stock_map(f.by_warehouse)},
-          {"allowNegativeStock", allow_negative},
-          {"imageUrl", p.image_url},
-          {"imageUrls", std::move(images)},
-          {"color", p.color},
-          {"size", p.size},
-          {"height", p.height},
-          {"unit", p.unit},
-          {"minStock", qty_json(p.min_stock)},
-          {"supplier", p.supplier},
-          {"batches", json::array()}};
+  json product = {{"id", p.id},
+                  {"branchId", id_or_null(p.branch_id)},
+                  {"sku", p.sku},
+                  {"internalBarcode", p.internal_barcode},
+                  {"manufacturerBarcodes", p.manufacturer_barcodes},
+                  {"kind", p.kind},
+                  {"name", p.name},
+                  {"categoryId", id_or_null(p.category_id)},
+                  {"category", p.category},
+                  {"subcategory", p.subcategory},
+                  {"price", p.price},
+                  {"cost", p.cost},
+                  {"stock", qty_json(f.physical)},
+                  {"reservedStock", qty_json(f.reserved)},
+                  {"ownReservedStock", qty_json(f.own_reserved)},
+                  {"orderedStock", qty_json(f.ordered)},
+                  {"availableStock", qty_json(available)},
+                  {"availableForSource", qty_json(for_viewer)},
+                  {"status", status},
+                  {"branchStocks", stock_map(f.by_branch)},
+                  {"warehouseStocks", stock_map(f.by_warehouse)},
+                  {"allowNegativeStock", allow_negative},
+                  {"imageUrl", p.image_url},
+                  {"imageUrls", std::move(images)},
+                  {"color", p.color},
+                  {"size", p.size},
+                  {"height", p.height},
+                  {"unit", p.unit},
+                  {"minStock", qty_json(p.min_stock)},
+                  {"supplier", p.supplier},
+                  {"batches", json::array()}};
+  if (!show_cost) product.erase("cost");
+  return product;
 }
 
 // Who asks, for the stock figures: the branch, and the till whose own
@@ -87,8 +92,11 @@ json products_json(Call& call, const store::StockViewer& viewer,
   for (const auto& p : products) ids.push_back(p.id);
   auto figures = store::stock_figures(call.db(), call.till().organisation_id, viewer, ids);
   bool allow_negative = store::allow_negative_stock(call.db(), viewer.branch_id);
+  bool show_cost = has_capability(person_at_till(call.db(), call.till()), "canViewCost");
   json out = json::array();
-  for (const auto& p : products) out.push_back(product_json(p, figures[p.id], allow_negative));
+  for (const auto& p : products) {
+    out.push_back(product_json(p, figures[p.id], allow_negative, show_cost));
+  }
   return out;
 }
 
@@ -424,18 +432,24 @@ Outcome list_warehouses(Call& call) {
 }  // namespace
 
 void add_catalog_routes(Router& router) {
-  router.get("/api/products", list_products);
-  router.get("/api/products/lookup", lookup_product);
+  // Every work screen shows goods (selling, bouquets, the showcase, orders).
+  const Rules read_goods{.rights = any_employee({query_branch("branchId")})};
+  router.get("/api/products", list_products, read_goods);
+  router.get("/api/products/lookup", lookup_product, read_goods);
+  router.get("/api/categories", list_categories, read_goods);
+  router.get("/api/warehouses", list_warehouses, {.rights = any_employee()});
+  // The catalog itself is the stock keepers' (receiving goods, counting them).
+  const std::vector<std::string> stock = {"canReceiveStock", "canInventoryStock"};
+  const std::vector<std::string> stock_approval = {"pos.stock.receive", "pos.stock.inventory"};
   router.post("/api/products", create_product,
-              {.approval = {"pos.stock.receive", "pos.stock.inventory"}});
+              {.rights = needs(stock, {body_branch("branchId")}), .approval = stock_approval});
   router.put("/api/products/{id}", update_product,
-             {.approval = {"pos.stock.receive", "pos.stock.inventory"}});
-  router.get("/api/categories", list_categories);
-  router.post("/api/categories", create_category,
-              {.approval = {"pos.stock.receive", "pos.stock.inventory"}});
+             {.rights = needs(stock, {body_branch("branchId")}), .approval = stock_approval});
+  router.post(
+      "/api/categories", create_category,
+      {.rights = needs(stock, {body_branch("createdBranchId")}), .approval = stock_approval});
   router.put("/api/categories/{id}", update_category,
-             {.approval = {"pos.stock.receive", "pos.stock.inventory"}});
-  router.get("/api/warehouses", list_warehouses);
+             {.rights = needs(stock), .approval = stock_approval});
 }
 
 }  // namespace verbix::backend

@@ -1,9 +1,8 @@
-// Remote commands: an owner or administrator sends "close_shift" or "logout"
-// to a register; the till holding it is nudged over the realtime channel, polls
-// its commands and completes each. What a command means for the store happens
+// Remote commands: an employee who manages the shop's registers sends
+// "close_shift" or "logout" to a register of a branch of theirs; the till
+// holding it is nudged over the realtime channel, polls its commands and
+// completes each. What a command means for the store happens
 // when it is issued, so the till only has to show it.
-#include <algorithm>
-#include <array>
 #include <string_view>
 
 #include "api/routes.h"
@@ -17,24 +16,7 @@ namespace {
 
 constexpr std::string_view kCloseShift = "close_shift";
 constexpr std::string_view kLogout = "logout";
-constexpr std::array<std::string_view, 3> kAdminRoles = {"owner", "org_admin", "admin"};
 constexpr std::size_t kMaxErrorLength = 2000;
-
-// Everyone behind the session must be an administrator: the account that
-// signed the device in, and the employee unlocked by PIN when there is one.
-std::optional<ApiError> refuse_non_admin(const Call& call) {
-  const Session& till = call.till();
-  for (auto person : {std::optional(till.account_id), till.user_id}) {
-    if (!person) continue;
-    auto role = store::active_role(call.db(), till.organisation_id, *person);
-    if (!role || std::find(kAdminRoles.begin(), kAdminRoles.end(), *role) == kAdminRoles.end()) {
-      return ApiError::forbidden(
-          "POS_PERMISSION_DENIED",
-          "Отправлять команды кассам могут только владелец и администраторы");
-    }
-  }
-  return std::nullopt;
-}
 
 // A `{id}` segment of the path as an id.
 Checked<std::int64_t> path_id(const Call& call, const char* name) {
@@ -60,7 +42,6 @@ Outcome issue_command(Call& call) {
   if (command != kCloseShift && command != kLogout) {
     return std::unexpected(call.body.invalid("command", "«close_shift» или «logout»"));
   }
-  if (auto refusal = refuse_non_admin(call)) return std::unexpected(*refusal);
   const Session& admin = call.till();
   auto branch = store::register_branch(call.db(), register_id, admin.organisation_id);
   if (!branch)
@@ -131,12 +112,17 @@ Outcome complete_command(Call& call) {
 }  // namespace
 
 void add_command_routes(Router& router) {
-  router.post("/api/admin/registers/{id}/commands", issue_command);
-  // A till signed out by a remote "logout" still reaches these until it completes it.
+  // Managing the shop's registers is the settings' part, and only of the register's branch.
+  router.post("/api/admin/registers/{id}/commands", issue_command,
+              {.rights = needs({"canOpenSettings"}, {path_register("id")})});
+  // A till signed out by a remote "logout" still reaches these until it completes it, and a
+  // locked one hears its commands too.
   router.post("/api/pos/commands/poll", poll_commands,
-              {.work = Work::kRead, .resolve_session = store::resolve_command_session});
+              {.rights = lock_screen(),
+               .work = Work::kRead,
+               .resolve_session = store::resolve_command_session});
   router.post("/api/pos/commands/{id}/complete", complete_command,
-              {.resolve_session = store::resolve_command_session});
+              {.rights = lock_screen(), .resolve_session = store::resolve_command_session});
 }
 
 }  // namespace verbix::backend

@@ -21,7 +21,7 @@ Outcome currency_config(Call& call) {
 }  // namespace
 
 void add_currency_routes(Router& router) {
-  router.get("/api/currency/config", currency_config);
+  router.get("/api/currency/config", currency_config, {.rights = any_employee()});
 }
 
 }  // namespace verbix::backend

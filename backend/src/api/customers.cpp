@@ -108,9 +108,11 @@ Outcome create_client(Call& call) {
 }  // namespace
 
 void add_customer_routes(Router& router) {
-  router.get("/api/clients", list_clients);
+  router.get("/api/clients", list_clients,
+             {.rights = needs({"canViewCustomers", "canAddCustomer"})});
   router.post("/api/clients", create_client,
-              {.approval = {"pos.customers.edit", "pos.sales.customer"}});
+              {.rights = needs({"canAddCustomer", "canEditCustomers"}),
+               .approval = {"pos.customers.edit", "pos.sales.customer"}});
 }
 
 }  // namespace verbix::backend

@@ -285,10 +285,17 @@ Outcome currency_report(Call& call) {
 }  // namespace
 
 void add_finance_routes(Router& router) {
-  router.get("/api/finance", finance_workspace);
-  router.post("/api/finance/balances", create_balance);
-  router.post("/api/finance/operations", create_operation, {.key = "clientOperationId"});
-  router.get("/api/reports/currency", currency_report);
+  // Cash in and out, balances and reports: the shift's money, as the shift screen shows it.
+  const std::vector<std::string> finance = {"canViewShiftFinance"};
+  router.get("/api/finance", finance_workspace,
+             {.rights = needs(finance, {query_branch("branchId")})});
+  router.post("/api/finance/balances", create_balance,
+              {.rights = needs(finance, {body_branch("branchId")})});
+  router.post("/api/finance/operations", create_operation,
+              {.rights = needs(finance, {body_branch("branchId"), body_balance("fromBalanceId"),
+                                         body_balance("toBalanceId")}),
+               .key = "clientOperationId"});
+  router.get("/api/reports/currency", currency_report, {.rights = needs(finance)});
 }
 
 }  // namespace verbix::backend

@@ -144,9 +144,13 @@ Outcome delete_receipt(Call& call) {
 
 void add_held_receipt_routes(Router& router) {
   router.post("/api/held-receipts", hold_receipt,
-              {.key = "clientHeldReceiptId", .approval = {"pos.sales.hold"}});
-  router.post("/api/held-receipts/{id}/restore", restore_receipt, {.approval = {"pos.sales.hold"}});
-  router.del("/api/held-receipts/{id}", delete_receipt, {.approval = {"pos.sales.hold"}});
+              {.rights = needs({"canHoldReceipt"}),
+               .key = "clientHeldReceiptId",
+               .approval = {"pos.sales.hold"}});
+  router.post("/api/held-receipts/{id}/restore", restore_receipt,
+              {.rights = needs({"canHoldReceipt"}), .approval = {"pos.sales.hold"}});
+  router.del("/api/held-receipts/{id}", delete_receipt,
+             {.rights = needs({"canHoldReceipt"}), .approval = {"pos.sales.hold"}});
 }
 
 }  // namespace verbix::backend

@@ -107,9 +107,12 @@ Outcome create_card(Call& call) {
 }  // namespace
 
 void add_loyalty_routes(Router& router) {
-  router.get("/api/pos/loyalty", list_rules);
-  router.get("/api/loyalty-cards/by-number/{number}", card_by_number);
-  router.post("/api/loyalty-cards", create_card);
+  router.get("/api/pos/loyalty", list_rules, {.rights = any_employee()});
+  // A card is looked up to put its holder on a receipt, and issued to a customer.
+  router.get("/api/loyalty-cards/by-number/{number}", card_by_number,
+             {.rights = needs({"canAddCustomer", "canViewCustomers"})});
+  router.post("/api/loyalty-cards", create_card,
+              {.rights = needs({"canAddCustomer", "canEditCustomers"})});
 }
 
 }  // namespace verbix::backend

@@ -24,7 +24,7 @@ Outcome list_payment_methods(Call& call) {
 }  // namespace
 
 void add_payment_method_routes(Router& router) {
-  router.get("/api/payment-methods", list_payment_methods);
+  router.get("/api/payment-methods", list_payment_methods, {.rights = any_employee()});
 }
 
 }  // namespace verbix::backend

@@ -3,74 +3,12 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "api/capabilities.h"
+
 namespace verbix::backend {
 namespace {
 
-constexpr std::string_view kPosKeys[] = {
-    "pos.enabled",
-    "pos.nav.dashboard",
-    "pos.nav.sales",
-    "pos.nav.orders",
-    "pos.nav.warehouse",
-    "pos.nav.bouquetBuilder",
-    "pos.nav.readyBouquets",
-    "pos.nav.customers",
-    "pos.nav.shift",
-    "pos.nav.settings",
-    "pos.telegramRequests.view",
-    "pos.telegramRequests.assemble",
-    "pos.telegramRequests.sell",
-    "pos.telegramRequests.addToOrder",
-    "pos.telegramRequests.archive",
-    "pos.sales.sell",
-    "pos.receipt.close",
-    "pos.sales.acceptPayment",
-    "pos.sales.refund",
-    "pos.receipt.returnItems",
-    "pos.stock.viewCost",
-    "pos.bouquets.viewCost",
-    "pos.sales.changePrice",
-    "pos.receipt.changePrice",
-    "pos.sales.changeQuantity",
-    "pos.sales.applyDiscount",
-    "pos.receipt.discount",
-    "pos.discount.manual",
-    "pos.shift.open",
-    "pos.shift.close",
-    "pos.sales.customer",
-    "pos.sales.hold",
-    "pos.sales.deleteLine",
-    "pos.bouquets.build",
-    "pos.bouquets.disassemble",
-    "pos.bouquets.sellReady",
-    "pos.bouquets.writeOff",
-    "pos.finance.view",
-    "pos.print.receipt",
-    "pos.print.precheck",
-    "pos.print.reprint",
-    "pos.orders.view",
-    "pos.orders.create",
-    "pos.orders.edit",
-    "pos.orders.status",
-    "pos.customers.view",
-    "pos.customers.edit",
-    "pos.stock.view",
-    "pos.stock.receive",
-    "pos.stock.inventory",
-    "pos.stock.transfer",
-    "pos.settings.printer",
-    "pos.settings.telegram",
-    "pos.app.close",
-    "pos.behavior.returnToPinAfterAction",
-};
-
 constexpr std::string_view kApprovalPrefix = "approval.";
-
-bool exactly_true(const json& map, std::string_view key) {
-  if (!map.is_object()) return false;
-  auto it = map.find(key);
-  return it != map.end() && it->is_boolean() && it->get<bool>();
-}
 
 }  // namespace
 
@@ -84,15 +22,25 @@ store::StaffRow person_at_till(store::Db& db, const Session& session) {
 }
 
 std::span<const std::string_view> pos_permission_keys() {
-  return kPosKeys;
+  static const std::vector<std::string_view> keys = [] {
+    const CapabilityTable& table = capability_table();
+    std::vector<std::string_view> out = {table.gate};
+    for (const CapabilityRule& rule : table.capabilities) {
+      for (const std::string& key : rule.keys) {
+        if (std::find(out.begin(), out.end(), key) == out.end()) out.push_back(key);
+      }
+    }
+    return out;
+  }();
+  return keys;
 }
 
 bool is_owner(const store::StaffRow& staff) {
-  return staff.role == "owner";
+  return is_owner_role(staff.role);
 }
 
 bool is_approver(const store::StaffRow& staff) {
-  return staff.role == "owner" || staff.role == "org_admin" || staff.role == "admin";
+  return is_owner(staff) || staff.role == "org_admin" || staff.role == "admin";
 }
 
 std::string role_name(std::string_view role) {
@@ -106,11 +54,11 @@ std::string role_name(std::string_view role) {
 }
 
 bool has_permission(const store::StaffRow& staff, std::string_view key) {
-  return is_owner(staff) || exactly_true(staff.permissions, key);
+  return is_owner(staff) || granted(staff.permissions, key);
 }
 
 bool may_use_pos(const store::StaffRow& staff) {
-  return has_permission(staff, "pos.enabled");
+  return has_permission(staff, capability_table().gate);
 }
 
 bool has_branch_access(const store::StaffRow& staff, std::int64_t branch_id) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api/capabilities.h"
 #include "api/session.h"
 #include "common/json.h"
 #include "store/db.h"
@@ -14,8 +15,9 @@
 
 namespace verbix::backend {
 
-// Every "pos." key the till reads (rights, and the one behaviour flag
-// "pos.behavior.returnToPinAfterAction").
+// Every "pos." key the till reads, from the rights table: the gate, then each
+// capability's keys in the table's order, once each (rights, and the one
+// behaviour flag "pos.behavior.returnToPinAfterAction").
 std::span<const std::string_view> pos_permission_keys();
 
 // Who is asking: the employee signed in by PIN, or while the till is locked

@@ -2,6 +2,7 @@
 // prices of its cart through here and applies the same rule offline.
 #include <set>
 
+#include "api/permissions.h"
 #include "api/price_rule.h"
 #include "api/routes.h"
 #include "common/text.h"
@@ -49,6 +50,7 @@ Outcome resolve(Call& call, std::int64_t list_id, const std::vector<std::int64_t
   if (!list)
     return std::unexpected(ApiError::not_found("Прайс-лист не найден", "PRICE_LIST_NOT_FOUND"));
   auto items = store::price_list_items(call.db(), list->id);
+  const bool show_cost = has_capability(person_at_till(call.db(), call.till()), "canViewCost");
   json rows = json::array();
   for (auto id : product_ids) {
     auto product = store::find_product(call.db(), organisation, id);
@@ -57,14 +59,16 @@ Outcome resolve(Call& call, std::int64_t list_id, const std::vector<std::int64_t
     if (auto item = items.find(id); item != items.end()) explicit_price = item->second;
     ListPrice price = list_price(list->price_type, list->discount_percent, product->price,
                                  product->cost, explicit_price);
-    rows.push_back({{"productId", id},
-                    {"sku", product->sku},
-                    {"name", product->name},
-                    {"basePrice", product->price},
-                    {"baseCost", product->cost},
-                    {"explicitPrice", explicit_price ? json(*explicit_price) : json(nullptr)},
-                    {"price", price.price},
-                    {"source", price.source}});
+    json row = {{"productId", id},
+                {"sku", product->sku},
+                {"name", product->name},
+                {"basePrice", product->price},
+                {"baseCost", product->cost},
+                {"explicitPrice", explicit_price ? json(*explicit_price) : json(nullptr)},
+                {"price", price.price},
+                {"source", price.source}};
+    if (!show_cost) row.erase("baseCost");
+    rows.push_back(std::move(row));
   }
   return Reply(json{{"priceList", price_list_json(*list)}, {"prices", std::move(rows)}});
 }
@@ -113,9 +117,10 @@ Outcome resolve_queried(Call& call) {
 }  // namespace
 
 void add_price_list_routes(Router& router) {
-  router.get("/api/client-price-lists", list_price_lists);
-  router.post("/api/client-price-lists/resolve-prices", resolve_posted, {.work = Work::kRead});
-  router.get("/api/client-price-lists/resolve-prices", resolve_queried);
+  router.get("/api/client-price-lists", list_price_lists, {.rights = any_employee()});
+  router.post("/api/client-price-lists/resolve-prices", resolve_posted,
+              {.rights = any_employee(), .work = Work::kRead});
+  router.get("/api/client-price-lists/resolve-prices", resolve_queried, {.rights = any_employee()});
 }
 
 }  // namespace verbix::backend

@@ -85,11 +85,13 @@ Outcome failed(Call& call) {
 }  // namespace
 
 void add_print_agent_routes(Router& router) {
-  router.post("/api/pos/print-agent/heartbeat", heartbeat);
-  router.post("/api/pos/print-agent/claim", claim);
-  router.post("/api/pos/print-agent/jobs/{id}/started", started);
-  router.post("/api/pos/print-agent/jobs/{id}/complete", completed);
-  router.post("/api/pos/print-agent/jobs/{id}/fail", failed);
+  // The desktop till prints for the shop's other tills whoever is signed in at it.
+  const Rules agent{.rights = any_employee()};
+  router.post("/api/pos/print-agent/heartbeat", heartbeat, agent);
+  router.post("/api/pos/print-agent/claim", claim, agent);
+  router.post("/api/pos/print-agent/jobs/{id}/started", started, agent);
+  router.post("/api/pos/print-agent/jobs/{id}/complete", completed, agent);
+  router.post("/api/pos/print-agent/jobs/{id}/fail", failed, agent);
 }
 
 }  // namespace verbix::backend

@@ -94,16 +94,18 @@ Outcome queue_reprint(Call& call, const FindSale& find_sale) {
 }  // namespace
 
 void add_print_job_routes(Router& router, FindSale find_sale) {
-  router.get("/api/pos/print-jobs", list_jobs);
-  router.get("/api/pos/print-jobs/{id}", get_job);
-  router.post("/api/pos/print-jobs/{id}/retry", retry_job);
+  router.get("/api/pos/print-jobs", list_jobs, {.rights = any_employee()});
+  router.get("/api/pos/print-jobs/{id}", get_job, {.rights = any_employee()});
+  router.post("/api/pos/print-jobs/{id}/retry", retry_job, {.rights = any_employee()});
   // A pre-check carries the whole open receipt, photos of bouquet lines included.
   router.post("/api/pos/print-jobs/precheck", queue_precheck,
-              {.key = "clientRequestId", .body_limit = kPhotoBodyLimit});
+              {.rights = needs({"canPrintPrecheck"}),
+               .key = "clientRequestId",
+               .body_limit = kPhotoBodyLimit});
   router.post(
       "/api/pos/print-jobs/reprint",
       [find_sale = std::move(find_sale)](Call& call) { return queue_reprint(call, find_sale); },
-      {.key = "clientReprintId"});
+      {.rights = needs({"canReprintReceipt"}), .key = "clientReprintId"});
 }
 
 }  // namespace verbix::backend

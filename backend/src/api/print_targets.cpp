@@ -20,7 +20,7 @@ Outcome list_targets(Call& call) {
 }  // namespace
 
 void add_print_target_routes(Router& router) {
-  router.get("/api/pos/print-targets", list_targets);
+  router.get("/api/pos/print-targets", list_targets, {.rights = any_employee()});
 }
 
 }  // namespace verbix::backend

@@ -71,8 +71,11 @@ Outcome put_settings(Call& call) {
 }  // namespace
 
 void add_receipt_settings_routes(Router& router) {
-  router.get("/api/receipt-settings", get_settings);
-  router.put("/api/receipt-settings", put_settings, {.approval = {"pos.settings.printer"}});
+  // Every till prints receipts; only the printer's settings keeper changes them.
+  router.get("/api/receipt-settings", get_settings, {.rights = any_employee()});
+  router.put("/api/receipt-settings", put_settings,
+             {.rights = needs({"canConfigurePrinter"}, {body_branch("branchId")}),
+              .approval = {"pos.settings.printer"}});
 }
 
 }  // namespace verbix::backend

@@ -105,9 +105,11 @@ Outcome claim_register(Call& call) {
 }  // namespace
 
 void add_register_routes(Router& router) {
-  router.get("/api/pos/branches/{branchId}/registers/free", free_registers);
-  router.get("/api/pos/registers", list_registers);
-  router.post("/api/pos/registers/{registerId}/claim", claim_register);
+  // The register step of sign-in, before any PIN; the handlers check the branch.
+  router.get("/api/pos/branches/{branchId}/registers/free", free_registers,
+             {.rights = lock_screen()});
+  router.get("/api/pos/registers", list_registers, {.rights = lock_screen()});
+  router.post("/api/pos/registers/{registerId}/claim", claim_register, {.rights = lock_screen()});
 }
 
 }  // namespace verbix::backend

@@ -6,6 +6,11 @@
 
 namespace verbix::backend {
 
+// Putting goods on a receipt and selling them: the sales screen, the showcase of ready
+// bouquets and the Telegram requests all sell.
+inline const std::vector<std::string> kSelling = {"canSell", "canSellReadyBouquets",
+                                                  "canSellTelegramRequest"};
+
 void add_health_routes(Router& router);
 void add_update_routes(Router& router);
 void add_sync_routes(Router& router);

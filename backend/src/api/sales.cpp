@@ -327,7 +327,8 @@ std::optional<json> find_sale_answer(store::Db& db, std::int64_t organisation_id
 
 void add_sale_routes(Router& router) {
   router.post("/api/sales", create_sale,
-              {.key = "clientSaleId",
+              {.rights = needs(kSelling),
+               .key = "clientSaleId",
                .replay_check = same_sale_or_refuse,
                .approval = {"pos.sales.sell", "pos.sales.acceptPayment", "pos.sales.applyDiscount",
                             "pos.sales.changePrice", "pos.sales.customer", "pos.bouquets.sellReady",
@@ -341,7 +342,10 @@ void add_sale_routes(Router& router) {
                  return sale_needs(permission, body,
                                    loyalty_allowance(call.db(), call.till(), body));
                }});
-  router.get("/api/sales", list_sales);
+  // The receipts of a branch: for its shift report, reprints and returns.
+  router.get("/api/sales", list_sales,
+             {.rights = needs({"canViewShiftFinance", "canReprintReceipt", "canRefund"},
+                              {query_branch("branchId")})});
 }
 
 }  // namespace verbix::backend

@@ -158,10 +158,15 @@ std::expected<void, ApiError> close_register_shift(Call& call, std::int64_t regi
 }
 
 void add_shift_routes(Router& router) {
-  router.get("/api/shifts/current", current_shift);
-  router.post("/api/shifts/open", open_shift,
-              {.key = "clientShiftId", .approval = {"pos.shift.open"}});
-  router.post("/api/shifts/{id}/close", close_shift, {.approval = {"pos.shift.close"}});
+  // Whether a shift is open is what selling needs to know; its money is the finance routes'.
+  router.get("/api/shifts/current", current_shift,
+             {.rights = any_employee({query_register("registerId")})});
+  router.post(
+      "/api/shifts/open", open_shift,
+      {.rights = needs({"canStartShift"}), .key = "clientShiftId", .approval = {"pos.shift.open"}});
+  router.post(
+      "/api/shifts/{id}/close", close_shift,
+      {.rights = needs({"canCloseShift"}, {path_shift("id")}), .approval = {"pos.shift.close"}});
 }
 
 }  // namespace verbix::backend

@@ -117,10 +117,11 @@ Outcome force_sync(Call& call) {
 }  // namespace
 
 void add_sync_routes(Router& router) {
-  router.get("/api/sync/status", sync_status);
-  router.get("/api/pos/sync/pull", pull_events);
-  router.post("/api/sync/cursor", save_cursor);
-  router.post("/api/sync/force", force_sync);
+  router.get("/api/sync/status", sync_status, {.rights = any_employee()});
+  router.get("/api/pos/sync/pull", pull_events,
+             {.rights = any_employee({query_branch("branchId")})});
+  router.post("/api/sync/cursor", save_cursor, {.rights = any_employee({body_branch("branchId")})});
+  router.post("/api/sync/force", force_sync, {.rights = any_employee()});
 }
 
 }  // namespace verbix::backend

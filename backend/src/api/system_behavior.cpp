@@ -14,7 +14,7 @@ Outcome system_behavior(Call& call) {
 }  // namespace
 
 void add_system_behavior_routes(Router& router) {
-  router.get("/api/settings/system-behavior", system_behavior);
+  router.get("/api/settings/system-behavior", system_behavior, {.rights = lock_screen()});
 }
 
 }  // namespace verbix::backend

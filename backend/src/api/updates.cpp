@@ -139,8 +139,9 @@ Outcome download(Call& call) {
 }  // namespace
 
 void add_update_routes(Router& router) {
-  router.get("/api/pos/update/manifest", manifest);
-  router.get("/api/pos/update/download/{file}", download);
+  // The host updates itself whoever is at the till, the lock screen included.
+  router.get("/api/pos/update/manifest", manifest, {.rights = lock_screen()});
+  router.get("/api/pos/update/download/{file}", download, {.rights = lock_screen()});
 }
 
 }  // namespace verbix::backend

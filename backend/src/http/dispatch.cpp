@@ -6,6 +6,7 @@
 #include <string>
 
 #include "api/approval_rule.h"
+#include "api/rights_rule.h"
 #include "http/body_json.h"
 #include "http/cors.h"
 #include "http/responses.h"
@@ -61,6 +62,7 @@ Response run_read(const Platform& platform, const Route& route, const Request& r
   auto session = resolve(platform, route, request, db, now);
   if (!session) return error_response(session.error());
   Call call(request, body, std::move(*session), now, db, *platform.services, nullptr);
+  if (auto refusal = check_rights(call, route.rules)) return error_response(*refusal);
   Outcome outcome = route.handler(call);
   if (!outcome) return error_response(outcome.error());
   return reply_response(std::move(*outcome));
@@ -79,6 +81,10 @@ WriteStep run_write(const Platform& platform, const Route& route, const Request&
   if (!session) return refused(session.error());
   const std::int64_t scope = *session ? (*session)->organisation_id : 0;
   const std::string route_id = route.method + " " + route.pattern;
+  std::vector<Event> events;
+  Call call(request, body, *session, now, &db, *platform.services, &events);
+  // Before the replay too: a stored answer is not for a locked till or another employee.
+  if (auto refusal = check_rights(call, route.rules)) return refused(*refusal);
 
   std::string key;
   if (!route.rules.key.empty()) {
@@ -95,9 +101,6 @@ WriteStep run_write(const Platform& platform, const Route& route, const Request&
       return {.response = json_response(stored->answer)};  // changes nothing
     }
   }
-
-  std::vector<Event> events;
-  Call call(request, body, *session, now, &db, *platform.services, &events);
 
   // After the replay: a repeat changes nothing, so it needs no second approval.
   if (!route.rules.approval.empty() && *session) {

@@ -1,6 +1,7 @@
 // Running one routed request to its answer. Everything a route's rules ask for
 // happens here, once, for every route: the body is parsed at a bounded cost,
-// the bearer token is resolved to a session, write routes run inside one
+// the bearer token is resolved to a session, the employee's rights and the
+// till's lock are checked (api/rights_rule.h), write routes run inside one
 // transaction with the idempotency table and the event log, business refusals
 // and store failures become JSON error answers. None of it is on the network
 // thread except for kInline routes, which touch neither body nor store.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "api/capabilities.h"
 #include "http/responses.h"
 #include "http/url.h"
 
@@ -22,6 +23,29 @@ std::vector<std::string_view> split_path(std::string_view path) {
     path.remove_prefix(slash + 1);
   }
   return parts;
+}
+
+// A route's rights must be ones dispatch can check.
+void check_rights_rule(const Route& route) {
+  const Rules& rules = route.rules;
+  const std::string what = route.method + " " + route.pattern;
+  if (rules.auth != Auth::kSession &&
+      (!rules.rights->any_of.empty() || rules.rights->locked || !rules.rights->places.empty())) {
+    throw std::invalid_argument("rights need a signed-in till: " + what);
+  }
+  if (rules.rights->locked && (!rules.rights->any_of.empty() || !rules.rights->places.empty())) {
+    throw std::invalid_argument("a route serving a locked till asks for no right: " + what);
+  }
+  for (const std::string& name : rules.rights->any_of) {
+    if (!find_capability(name))
+      throw std::invalid_argument("unknown capability " + name + ": " + what);
+  }
+  for (const Place& place : rules.rights->places) {
+    if (place.in == Place::In::kPath &&
+        route.pattern.find("{" + place.name + "}") == std::string::npos) {
+      throw std::invalid_argument("no path placeholder {" + place.name + "}: " + what);
+    }
+  }
 }
 
 }  // namespace
@@ -65,7 +89,14 @@ void Router::insert(Route route) {
     throw std::invalid_argument("only write routes take an idempotency key: " +
                                 entry.route.pattern);
   }
+  if (rules.rights) check_rights_rule(entry.route);
   entries_.push_back(std::move(entry));
+}
+
+std::vector<const Route*> Router::routes() const {
+  std::vector<const Route*> out;
+  for (const Entry& entry : entries_) out.push_back(&entry.route);
+  return out;
 }
 
 void Router::add(std::string method, std::string_view pattern, JsonHandler handler, Rules rules) {

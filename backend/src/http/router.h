@@ -3,7 +3,8 @@
 // ("/api/orders/{id}/status"); a literal segment beats a placeholder.
 //
 // Each route states its rules where it is added, and dispatch enforces them:
-// whether a signed-in till is needed, where it runs (on the network thread,
+// whether a signed-in till is needed and what its employee must be allowed to
+// do, where it runs (on the network thread,
 // on a reader of the store, or on the single writer), which body field keys a
 // write for exactly-once delivery, how large a body it takes, and how long
 // reading the whole request may take. Handlers never check these themselves.
@@ -50,8 +51,73 @@ using ReplayCheck = std::function<std::optional<ApiError>(
 // read the store: what the shop's own rules give needs no administrator.
 using ApprovalScope = std::function<bool(std::string_view permission, const Call& call)>;
 
+// A branch, register, shift or money balance a request names besides the
+// till's own: a path placeholder or a field of the query or the body holding its id.
+struct Place {
+  enum class Kind { kBranch, kRegister, kShift, kBalance };
+  enum class In { kPath, kQuery, kBody };
+  Kind kind;
+  In in;
+  std::string name;
+};
+inline Place path_branch(std::string name) {
+  return {Place::Kind::kBranch, Place::In::kPath, std::move(name)};
+}
+inline Place query_branch(std::string name) {
+  return {Place::Kind::kBranch, Place::In::kQuery, std::move(name)};
+}
+inline Place body_branch(std::string name) {
+  return {Place::Kind::kBranch, Place::In::kBody, std::move(name)};
+}
+inline Place path_register(std::string name) {
+  return {Place::Kind::kRegister, Place::In::kPath, std::move(name)};
+}
+inline Place query_register(std::string name) {
+  return {Place::Kind::kRegister, Place::In::kQuery, std::move(name)};
+}
+inline Place path_shift(std::string name) {
+  return {Place::Kind::kShift, Place::In::kPath, std::move(name)};
+}
+inline Place body_balance(std::string name) {
+  return {Place::Kind::kBalance, Place::In::kBody, std::move(name)};
+}
+
+// What a session route asks of the employee at the till (see api/rights_rule.h).
+// Dispatch checks it after the session and before anything else, a keyed
+// replay included.
+struct Rights {
+  // Capability names of rules/capabilities.json; holding any one of them is
+  // enough. Empty: every employee signed in at the till may use the route.
+  std::vector<std::string> any_of;
+  // Also serves a locked till (nobody unlocked by PIN): what the lock screen
+  // reads, the PIN itself, locking and signing out. Every other route answers
+  // a locked till 403 "POS_LOCKED". Such a route asks for no capability.
+  bool locked = false;
+  // The branches, registers, shifts and balances the request names: the
+  // employee must be assigned to the branch of each (a balance of the whole
+  // organisation belongs to none). The till's own branch is checked on every
+  // route that asks for a capability or names a place.
+  std::vector<Place> places;
+};
+// A route for anyone who holds one of these capabilities.
+inline Rights needs(std::vector<std::string> any_of, std::vector<Place> places = {}) {
+  return {.any_of = std::move(any_of), .places = std::move(places)};
+}
+// A route every employee at an unlocked till needs (the session, sync, printing agents).
+inline Rights any_employee(std::vector<Place> places = {}) {
+  return {.places = std::move(places)};
+}
+// A route the lock screen needs: it also serves a locked till.
+inline Rights lock_screen() {
+  return {.locked = true};
+}
+
 struct Rules {
   Auth auth = Auth::kSession;
+  // Required of every route that reads a session; unset is a programming
+  // error the route table's test catches (dispatch then refuses a locked till
+  // and checks nothing else).
+  std::optional<Rights> rights;
   std::optional<Work> work;  // default: kRead for GET, kWrite for every other method
   // The body field holding the client's idempotency key ("clientSaleId"). A
   // write with a key runs once: a repeat gets the first answer with
@@ -125,6 +191,9 @@ class Router {
 
   // The work a route does, with the method's default filled in.
   static Work work_of(const Route& route);
+
+  // Every route, in the order added (for tests that check the whole table).
+  std::vector<const Route*> routes() const;
 
  private:
   struct Segment {

@@ -52,8 +52,10 @@ json rights(std::initializer_list<const char*> keys) {
   return map;
 }
 
-// Sells, takes payments and keeps the shift; refunds, manual discounts and
-// closing the shift need an administrator's password.
+// Sells, takes payments and keeps the shift with its cash in and out; refunds,
+// manual discounts and closing the shift need an administrator's password. The
+// catalog, costs, the printer's settings and the registers are not the
+// cashier's.
 json cashier_rights() {
   return rights({"pos.enabled",
                  "pos.nav.sales",
@@ -71,6 +73,7 @@ json cashier_rights() {
                  "pos.sales.applyDiscount",
                  "pos.shift.open",
                  "pos.shift.close",
+                 "pos.finance.view",
                  "pos.sales.customer",
                  "pos.sales.hold",
                  "pos.sales.deleteLine",
@@ -91,7 +94,8 @@ json cashier_rights() {
 }
 
 // Builds and takes apart bouquets and goes back to the PIN screen after each
-// action; writing a bouquet off needs an administrator's password.
+// action; writing a bouquet off needs an administrator's password. Neither
+// sells nor keeps a shift.
 json florist_rights() {
   return rights({"pos.enabled", "pos.nav.orders", "pos.nav.warehouse", "pos.nav.bouquetBuilder",
                  "pos.nav.readyBouquets", "pos.telegramRequests.view",

@@ -17,7 +17,8 @@ std::map<std::string, std::string> bearer(const std::string& token) {
 }
 
 // One branch with a register held by the till "till" and a free one; staff
-// of each role with sessions of their own; an administrator of another shop.
+// of each role with sessions of their own, the administrators with the right
+// to manage registers; an administrator of another shop.
 struct Shop {
   std::int64_t held = 0, free = 0;
   Session till;
@@ -39,8 +40,12 @@ TestServer::Setup shop_server(Shop& shop) {
                 shop.free = rows.cash_register(branch);
                 auto cashier = rows.user(org, "cashier");
                 shop.till = rows.sign_in("till", org, cashier, branch, shop.held);
-                for (const char* role : {"owner", "org_admin", "admin", "manager", "cashier"}) {
-                  rows.sign_in(role, org, rows.user(org, role), branch);
+                const json manages = {{"pos.enabled", true}, {"pos.nav.settings", true}};
+                for (const char* role : {"owner", "org_admin", "admin"}) {
+                  rows.sign_in(role, org, rows.user(org, role, manages), branch);
+                }
+                for (const char* role : {"manager", "cashier"}) {
+                  rows.sign_in(role, org, rows.user(org, role, {{"pos.enabled", true}}), branch);
                 }
                 // An owner's device where a cashier has unlocked the till by PIN.
                 auto owner = rows.user(org, "owner");
@@ -52,7 +57,7 @@ TestServer::Setup shop_server(Shop& shop) {
                 auto gone = rows.sign_in("signed-out", org, cashier, branch);
                 store::end_device_sessions(db, gone.device_id, std::chrono::system_clock::now());
                 auto foreign = rows.organisation();
-                rows.sign_in("foreign-admin", foreign, rows.user(foreign, "admin"),
+                rows.sign_in("foreign-admin", foreign, rows.user(foreign, "admin", manages),
                              rows.branch(foreign));
               }};
 }
@@ -90,7 +95,7 @@ std::int64_t count(TestServer& server, const char* sql) {
   return db->query(sql).first([](store::Row row) { return row.get<std::int64_t>("n"); }).value();
 }
 
-TEST(RemoteCommands, OnlyAnOrganisationsAdministratorsIssueThem) {
+TEST(RemoteCommands, OnlyTheOrganisationsRegisterManagersIssueThem) {
   Shop shop;
   TestServer server(shop_server(shop));
   close_shifts_by_recording(server);

@@ -26,11 +26,12 @@ std::int64_t ShopRows::cash_register(std::int64_t branch_id) {
   return db_.last_insert_id();
 }
 
-std::int64_t ShopRows::user(std::int64_t organisation_id, const std::string& role) {
+std::int64_t ShopRows::user(std::int64_t organisation_id, const std::string& role,
+                           const json& permissions) {
   db_.query(
-         "INSERT INTO users (organisation_id, login, full_name, role, password_hash)"
-         " VALUES (?1, ?2, 'Сотрудник', ?3, '-')")
-      .bind_all(organisation_id, "user-" + std::to_string(++counter_), role)
+         "INSERT INTO users (organisation_id, login, full_name, role, password_hash, permissions)"
+         " VALUES (?1, ?2, 'Сотрудник', ?3, '-', ?4)")
+      .bind_all(organisation_id, "user-" + std::to_string(++counter_), role, permissions.dump())
       .run();
   return db_.last_insert_id();
 }
@@ -39,6 +40,11 @@ Session ShopRows::sign_in(const std::string& token, std::int64_t organisation_id
                           std::int64_t user_id, std::optional<std::int64_t> branch_id,
                           std::optional<std::int64_t> register_id) {
   const auto now = std::chrono::system_clock::now();
+  if (branch_id) {
+    db_.query("INSERT OR IGNORE INTO user_branches (user_id, branch_id) VALUES (?1, ?2)")
+        .bind_all(user_id, *branch_id)
+        .run();
+  }
   db_.query("INSERT INTO devices (organisation_id, device_key, created_at) VALUES (?1, ?2, ?3)")
       .bind_all(organisation_id, "device-" + token, iso8601(now))
       .run();

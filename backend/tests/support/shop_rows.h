@@ -8,6 +8,7 @@
 #include <string>
 
 #include "api/session.h"
+#include "common/json.h"
 #include "store/db.h"
 
 namespace verbix::backend::test {
@@ -19,9 +20,10 @@ class ShopRows {
   std::int64_t organisation();
   std::int64_t branch(std::int64_t organisation_id);
   std::int64_t cash_register(std::int64_t branch_id);
-  std::int64_t user(std::int64_t organisation_id, const std::string& role);
+  std::int64_t user(std::int64_t organisation_id, const std::string& role,
+                    const json& permissions = json::object());
   // A new device signed in by `user` with `token` (live for an hour), holding
-  // the register when one is given.
+  // the register when one is given; the user is assigned to the branch.
   Session sign_in(const std::string& token, std::int64_t organisation_id, std::int64_t user_id,
                   std::optional<std::int64_t> branch_id,
                   std::optional<std::int64_t> register_id = std::nullopt);

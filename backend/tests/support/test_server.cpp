@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "api/permissions.h"
 #include "store/migrations.h"
 #include "store/sessions.h"
 
@@ -57,10 +58,15 @@ Session insert_session(store::Db& db, const std::string& token, TimePoint expire
   auto branch =
       one("INSERT INTO branches (organisation_id, name) VALUES (?1, 'Филиал')", organisation);
   auto reg = one("INSERT INTO registers (branch_id, name) VALUES (?1, 'Касса')", branch);
+  // A cashier trusted with every right at the till, in the register's branch: the
+  // tests that refuse a right or a branch make their own staff.
+  json rights = json::object();
+  for (std::string_view key : pos_permission_keys()) rights[std::string(key)] = true;
   auto account =
-      one("INSERT INTO users (organisation_id, login, full_name, role, password_hash)"
-          " VALUES (?1, ?2, 'Кассир', 'cashier', '-')",
-          organisation, "login-" + token);
+      one("INSERT INTO users (organisation_id, login, full_name, role, password_hash, permissions)"
+          " VALUES (?1, ?2, 'Кассир', 'cashier', '-', ?3)",
+          organisation, "login-" + token, rights.dump());
+  one("INSERT INTO user_branches (user_id, branch_id) VALUES (?1, ?2)", account, branch);
   auto device =
       one("INSERT INTO devices (organisation_id, device_key, created_at) VALUES (?1, ?2, ?3)",
           organisation, "device-" + token, now);

@@ -59,7 +59,8 @@ class TestServer {
 };
 
 // Inserts a device and a live session for `token` (organisation, branch and
-// register created as needed); returns the session.
+// register created as needed), signed in by a cashier with every right at the
+// till in that branch; returns the session.
 Session insert_session(store::Db& db, const std::string& token, TimePoint expires_at);
 
 }  // namespace verbix::backend::test

@@ -62,8 +62,8 @@ export function startBackend(db, port = 0) {
 const tokenHash = (token) => createHash('sha256').update(token).digest('hex');
 const text = (value) => `'${String(value).replaceAll("'", "''")}'`;
 
-// One organisation with one branch, `tills` registers each held by a signed-in
-// till, and an owner signed in outside any register. Ids start at 1 in a
+// One organisation with one branch, `tills` registers each held by a till a
+// cashier of that branch has unlocked, and an owner signed in outside any register. Ids start at 1 in a
 // database the backend has just created.
 export function seedShop(db, { tills = 2 } = {}) {
   const now = new Date();
@@ -73,6 +73,7 @@ export function seedShop(db, { tills = 2 } = {}) {
     `INSERT INTO branches (id, organisation_id, name) VALUES (1, 1, 'Центральный')`,
     `INSERT INTO users (id, organisation_id, login, full_name, role, password_hash)
        VALUES (1, 1, 'owner', 'Владелец', 'owner', '-'), (2, 1, 'cashier', 'Кассир', 'cashier', '-')`,
+    `INSERT INTO user_branches (user_id, branch_id) VALUES (2, 1)`,
   ];
   const session = (id, token, user, registerId) => {
     rows.push(`INSERT INTO devices (id, organisation_id, device_key, created_at)

@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { buildCapabilities, CAPABILITIES, filterByCapability, hasCapability, type Capability } from './capabilities';
+import cases from '../../../../rules/cases/capabilities.json';
+import rules from '../../../../rules/capabilities.json';
+import { buildCapabilities, CAPABILITIES, CAPABILITY_KEYS, filterByCapability, hasCapability, isOwner } from './capabilities';
 
 const trueOnes = (record: Record<string, boolean>) =>
   Object.entries(record)
@@ -7,31 +9,32 @@ const trueOnes = (record: Record<string, boolean>) =>
     .map(([key]) => key)
     .sort();
 
+interface SharedCase {
+  what: string;
+  role: string;
+  permissions: unknown;
+  granted?: string[];
+  grantedAllBut?: string[];
+}
+
+// The cases the backend runs too, so both sides build the same record from the same map.
+const shared = cases.cases as SharedCase[];
+
 describe('capability record', () => {
-  it('has the fifty capabilities', () => {
+  it('has the fifty capabilities of the shared table, in its order', () => {
     expect(CAPABILITIES).toHaveLength(50);
+    expect(CAPABILITIES).toEqual(rules.capabilities.map((entry) => entry.name));
   });
 
-  it.each<[string, unknown, boolean, Capability[]]>([
-    ['without pos.enabled nothing is granted', { 'pos.nav.sales': true, 'pos.sales.sell': true }, false, []],
-    ['not an object counts as empty', ['pos.enabled'], false, []],
-    ['pos.enabled alone gives attendance only', { 'pos.enabled': true }, false, ['canUseAttendance']],
-    ['pos.receipt.close opens selling and payment', { 'pos.enabled': true, 'pos.receipt.close': true }, false, ['canAcceptPayment', 'canSell', 'canUseAttendance']],
-    ['only exactly true counts', { 'pos.enabled': true, 'pos.nav.sales': 'true', 'pos.nav.orders': 1 }, false, ['canUseAttendance']],
-    ['one cost key gives cost and margin', { 'pos.enabled': true, 'pos.bouquets.viewCost': true }, false, ['canUseAttendance', 'canViewCost', 'canViewMargin']],
-    ['discount through any of three keys', { 'pos.enabled': true, 'pos.discount.manual': true }, false, ['canApplyDiscount', 'canUseAttendance']],
-  ])('%s', (_name, map, owner, expected) => {
-    expect(trueOnes(buildCapabilities(map, owner))).toEqual([...expected].sort());
+  it.each(shared.map((c) => [c.what, c] as const))('%s', (_name, c) => {
+    const record = buildCapabilities(c.permissions, isOwner({ role: c.role }));
+    const expected = c.granted ?? CAPABILITIES.filter((key) => !(c.grantedAllBut ?? []).includes(key));
+    expect(trueOnes(record)).toEqual([...expected].sort());
   });
 
-  it.each([
-    [{}, false],
-    [{ 'pos.behavior.returnToPinAfterAction': true }, true],
-  ])('an owner gets everything; the return-to-PIN switch follows its key (%j)', (map, returnToPin) => {
-    const record = buildCapabilities(map, true);
-    expect(trueOnes(record)).toEqual(
-      CAPABILITIES.filter((key) => key !== 'returnToPinAfterAction' || returnToPin).sort(),
-    );
+  it('reads the keys of each capability from the table', () => {
+    expect(CAPABILITY_KEYS.canSell).toEqual(['pos.sales.sell', 'pos.receipt.close']);
+    expect(CAPABILITY_KEYS.canUseAttendance).toEqual(['pos.enabled']);
   });
 });
 

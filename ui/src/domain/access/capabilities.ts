@@ -1,66 +1,82 @@
 // What an employee may do at the till, from the back office's permission map. Every screen asks
 // one capability instead of reading permission keys itself.
 
+import rules from '../../../../rules/capabilities.json';
 import { asRecord } from '../shared/json';
 
-export const CAPABILITY_KEYS = {
-  canOpenDashboard: ['pos.nav.dashboard'],
-  canOpenSales: ['pos.nav.sales'],
-  canOpenOrders: ['pos.nav.orders'],
-  canOpenWarehouse: ['pos.nav.warehouse'],
-  canOpenBouquetBuilder: ['pos.nav.bouquetBuilder'],
-  canOpenReadyBouquets: ['pos.nav.readyBouquets'],
-  canOpenTelegramRequests: ['pos.telegramRequests.view'],
-  canOpenCustomers: ['pos.nav.customers'],
-  canOpenShift: ['pos.nav.shift'],
-  canOpenSettings: ['pos.nav.settings'],
-  canSell: ['pos.sales.sell', 'pos.receipt.close'],
-  canAcceptPayment: ['pos.sales.acceptPayment', 'pos.receipt.close'],
-  canRefund: ['pos.sales.refund', 'pos.receipt.returnItems'],
-  canViewCost: ['pos.stock.viewCost', 'pos.bouquets.viewCost'],
-  canViewMargin: ['pos.stock.viewCost', 'pos.bouquets.viewCost'],
-  canChangePrice: ['pos.sales.changePrice', 'pos.receipt.changePrice'],
-  canChangeQuantity: ['pos.sales.changeQuantity'],
-  canApplyDiscount: ['pos.sales.applyDiscount', 'pos.receipt.discount', 'pos.discount.manual'],
-  canCloseShift: ['pos.shift.close'],
-  canAddCustomer: ['pos.sales.customer'],
-  canHoldReceipt: ['pos.sales.hold'],
-  canDeleteLine: ['pos.sales.deleteLine'],
-  canBuildBouquets: ['pos.bouquets.build'],
-  canDisassembleBouquets: ['pos.bouquets.disassemble'],
-  canSellReadyBouquets: ['pos.bouquets.sellReady'],
-  canWriteOffBouquets: ['pos.bouquets.writeOff'],
-  canStartShift: ['pos.shift.open'],
-  canViewShiftFinance: ['pos.finance.view'],
-  canPrintReceipt: ['pos.print.receipt'],
-  canPrintPrecheck: ['pos.print.precheck'],
-  canReprintReceipt: ['pos.print.reprint'],
-  canViewOrders: ['pos.orders.view'],
-  canCreateOrder: ['pos.orders.create'],
-  canEditOrder: ['pos.orders.edit'],
-  canChangeOrderStatus: ['pos.orders.status'],
-  canViewCustomers: ['pos.customers.view'],
-  canEditCustomers: ['pos.customers.edit'],
-  canViewStock: ['pos.stock.view'],
-  canReceiveStock: ['pos.stock.receive'],
-  canInventoryStock: ['pos.stock.inventory'],
-  canTransferStock: ['pos.stock.transfer'],
-  canConfigurePrinter: ['pos.settings.printer'],
-  canConfigureTelegram: ['pos.settings.telegram'],
-  canAssembleTelegramRequest: ['pos.telegramRequests.assemble'],
-  canSellTelegramRequest: ['pos.telegramRequests.sell'],
-  canAddTelegramRequestToOrder: ['pos.telegramRequests.addToOrder'],
-  canArchiveTelegramRequest: ['pos.telegramRequests.archive'],
-  canCloseApp: ['pos.app.close'],
-  canUseAttendance: ['pos.enabled'],
-  // A behaviour switch, not a right: a finished action locks the till back to the PIN screen.
-  returnToPinAfterAction: ['pos.behavior.returnToPinAfterAction'],
-} as const satisfies Record<string, readonly string[]>;
+// The capabilities in the shared table's order. Only their names live here, so that screens name
+// them with type checking; the table (rules/capabilities.json, read by the backend too) holds the
+// keys, and the tests hold the two lists equal.
+export const CAPABILITIES = [
+  'canOpenDashboard',
+  'canOpenSales',
+  'canOpenOrders',
+  'canOpenWarehouse',
+  'canOpenBouquetBuilder',
+  'canOpenReadyBouquets',
+  'canOpenTelegramRequests',
+  'canOpenCustomers',
+  'canOpenShift',
+  'canOpenSettings',
+  'canSell',
+  'canAcceptPayment',
+  'canRefund',
+  'canViewCost',
+  'canViewMargin',
+  'canChangePrice',
+  'canChangeQuantity',
+  'canApplyDiscount',
+  'canCloseShift',
+  'canAddCustomer',
+  'canHoldReceipt',
+  'canDeleteLine',
+  'canBuildBouquets',
+  'canDisassembleBouquets',
+  'canSellReadyBouquets',
+  'canWriteOffBouquets',
+  'canStartShift',
+  'canViewShiftFinance',
+  'canPrintReceipt',
+  'canPrintPrecheck',
+  'canReprintReceipt',
+  'canViewOrders',
+  'canCreateOrder',
+  'canEditOrder',
+  'canChangeOrderStatus',
+  'canViewCustomers',
+  'canEditCustomers',
+  'canViewStock',
+  'canReceiveStock',
+  'canInventoryStock',
+  'canTransferStock',
+  'canConfigurePrinter',
+  'canConfigureTelegram',
+  'canAssembleTelegramRequest',
+  'canSellTelegramRequest',
+  'canAddTelegramRequestToOrder',
+  'canArchiveTelegramRequest',
+  'canCloseApp',
+  'canUseAttendance',
+  'returnToPinAfterAction',
+] as const;
 
-export type Capability = keyof typeof CAPABILITY_KEYS;
+export type Capability = (typeof CAPABILITIES)[number];
 export type Capabilities = Record<Capability, boolean>;
 
-export const CAPABILITIES = Object.keys(CAPABILITY_KEYS) as Capability[];
+interface CapabilityRule {
+  keys: readonly string[];
+  // A switch, not a right (returnToPinAfterAction): an owner gets it only through its key.
+  behaviour: boolean;
+}
+
+const RULES: ReadonlyMap<string, CapabilityRule> = new Map(
+  rules.capabilities.map((entry) => [entry.name, { keys: entry.keys, behaviour: 'behaviour' in entry && entry.behaviour === true }]),
+);
+
+// The permission keys behind each capability, as the shared table gives them.
+export const CAPABILITY_KEYS = Object.fromEntries(
+  CAPABILITIES.map((capability) => [capability, RULES.get(capability)?.keys ?? []]),
+) as Record<Capability, readonly string[]>;
 
 export interface CapabilityHolder {
   role?: unknown;
@@ -77,18 +93,18 @@ export function isOwner(user: CapabilityHolder | null | undefined): boolean {
   const first = [user.roleKey, user.roleName, user.role].find(
     (value) => typeof value === 'string' && value.trim() !== '',
   );
-  return (typeof first === 'string' && first.trim().toLowerCase() === 'owner') || user.role === 'owner';
+  const owner = rules.owner.role;
+  return (typeof first === 'string' && first.trim().toLowerCase() === owner) || user.role === owner;
 }
 
 export function buildCapabilities(map: unknown, owner: boolean): Capabilities {
   const permissions = asRecord(map);
   const granted = (key: string) => permissions[key] === true;
-  const enabled = granted('pos.enabled');
+  const enabled = granted(rules.gate);
   const record = {} as Capabilities;
   for (const capability of CAPABILITIES) {
-    const keys: readonly string[] = CAPABILITY_KEYS[capability];
-    const byKeys = keys.some(granted);
-    if (capability === 'returnToPinAfterAction') {
+    const byKeys = CAPABILITY_KEYS[capability].some(granted);
+    if (RULES.get(capability)?.behaviour) {
       record[capability] = owner ? byKeys : enabled && byKeys;
     } else {
       record[capability] = owner || (enabled && byKeys);
