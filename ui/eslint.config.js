@@ -1,5 +1,6 @@
 // Lint for the UI: TypeScript with type information, the React hooks rules, and the one-way
 // import rule between the layers described in README.md.
+import path from 'node:path';
 import js from '@eslint/js';
 import boundaries from 'eslint-plugin-boundaries';
 import reactHooks from 'eslint-plugin-react-hooks';
@@ -14,7 +15,8 @@ const layers = [
   { from: 'feature', to: ['core', 'domain', 'ui', 'assets'] },
   { from: 'core', to: ['domain'] },
   { from: 'ui', to: ['domain', 'assets'] },
-  { from: 'domain', to: [] },
+  // The rules the backend reads too (../rules, plain JSON) are business rules of the domain.
+  { from: 'domain', to: ['shared-rules'] },
   // Tests render screens inside the app's own providers.
   { from: 'test-support', to: ['app', 'core', 'domain', 'ui'] },
 ];
@@ -47,15 +49,18 @@ export default defineConfig(
     files: ['src/**/*.{ts,tsx}'],
     plugins: { boundaries },
     settings: {
-      'import/resolver': { node: { extensions: ['.ts', '.tsx', '.js'] } },
+      'import/resolver': { node: { extensions: ['.ts', '.tsx', '.js', '.json'] } },
+      // The repository's root, so that the shared rules beside ui/ are an element too.
+      'boundaries/root-path': path.resolve(import.meta.dirname, '..'),
       'boundaries/elements': [
-        { type: 'app', pattern: 'src/app' },
-        { type: 'feature', pattern: 'src/features/*', capture: ['area'] },
-        { type: 'core', pattern: 'src/core' },
-        { type: 'domain', pattern: 'src/domain' },
-        { type: 'ui', pattern: 'src/ui' },
-        { type: 'assets', pattern: 'src/assets' },
-        { type: 'test-support', pattern: 'src/test' },
+        { type: 'app', pattern: 'ui/src/app' },
+        { type: 'feature', pattern: 'ui/src/features/*', capture: ['area'] },
+        { type: 'core', pattern: 'ui/src/core' },
+        { type: 'domain', pattern: 'ui/src/domain' },
+        { type: 'ui', pattern: 'ui/src/ui' },
+        { type: 'assets', pattern: 'ui/src/assets' },
+        { type: 'test-support', pattern: 'ui/src/test' },
+        { type: 'shared-rules', pattern: 'rules' },
       ],
       'boundaries/files': [{ category: 'test', pattern: '**/*.test.{ts,tsx}' }],
     },

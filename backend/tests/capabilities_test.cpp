@@ -28,7 +28,8 @@ TEST(Capabilities, TheSharedCasesGiveTheSameRecordAsTheTill) {
   ASSERT_EQ(table.capabilities.size(), 50u);
   for (const json& c : read_rules("cases/capabilities.json").at("cases")) {
     SCOPED_TRACE(c.at("what").get<std::string>());
-    store::StaffRow staff{.role = c.at("role").get<std::string>(), .permissions = c.at("permissions")};
+    store::StaffRow staff{.role = c.at("role").get<std::string>(),
+                          .permissions = c.at("permissions")};
     std::set<std::string> expected;
     if (c.contains("granted")) {
       expected = c["granted"].get<std::set<std::string>>();

@@ -30,6 +30,7 @@ describe('import boundaries', { timeout: 30_000 }, () => {
     ['a feature → another feature', 'src/features/orders/OrdersPage.tsx', '../auth/PinScreen', 'boundaries/dependencies'],
     ['a feature → app', 'src/features/auth/useThing.ts', '../../app/routes', 'boundaries/dependencies'],
     ['code → test helpers', 'src/ui/widget/Widget.tsx', '../../test/render', 'boundaries/dependencies'],
+    ['core → the shared rules', 'src/core/auth/thing.ts', '../../../../rules/capabilities.json', 'boundaries/dependencies'],
   ])('refuses %s', async (_name, file, specifier, rule) => {
     const messages = await lintImport(file, specifier);
     expect(messages).toHaveLength(1);
@@ -48,6 +49,7 @@ describe('import boundaries', { timeout: 30_000 }, () => {
     ['a feature → itself', 'src/features/auth/useThing.ts', './PinScreen'],
     ['ui → React', 'src/ui/widget/Widget.tsx', 'react'],
     ['a test → test helpers', 'src/ui/widget/Widget.test.tsx', '../../test/render'],
+    ['domain → the shared rules', 'src/domain/access/thing.ts', '../../../../rules/capabilities.json'],
   ])('allows %s', async (_name, file, specifier) => {
     expect(await lintImport(file, specifier)).toEqual([]);
   });

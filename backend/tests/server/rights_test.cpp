@@ -49,22 +49,22 @@ void prepare(store::Db& db, Shop& shop) {
   shop.s1 = rows.cash_register(shop.south);
   shop.s2 = rows.cash_register(shop.south);
 
-  auto owner = store::insert_staff(
-      db, {.organisation_id = org,
-           .login = "owner",
-           .full_name = "Владелец",
-           .role = "owner",
-           .password_hash = "-",
-           .pin_hash = store::hash_secret("1111", store::HashCost{1, 8 * 1024}),
-           .branch_ids = {}});
+  auto owner =
+      store::insert_staff(db, {.organisation_id = org,
+                               .login = "owner",
+                               .full_name = "Владелец",
+                               .role = "owner",
+                               .password_hash = "-",
+                               .pin_hash = store::hash_secret("1111", store::HashCost{1, 8 * 1024}),
+                               .branch_ids = {}});
   json everything = json::object();
   for (std::string_view key : pos_permission_keys()) everything[std::string(key)] = true;
-  auto cashier = rows.user(
-      org, "cashier",
-      rights({"pos.enabled", "pos.nav.sales", "pos.nav.shift", "pos.nav.customers",
-              "pos.sales.sell", "pos.sales.acceptPayment", "pos.shift.open", "pos.shift.close",
-              "pos.finance.view", "pos.sales.customer", "pos.customers.view", "pos.print.reprint",
-              "pos.stock.view"}));
+  auto cashier =
+      rows.user(org, "cashier",
+                rights({"pos.enabled", "pos.nav.sales", "pos.nav.shift", "pos.nav.customers",
+                        "pos.sales.sell", "pos.sales.acceptPayment", "pos.shift.open",
+                        "pos.shift.close", "pos.finance.view", "pos.sales.customer",
+                        "pos.customers.view", "pos.print.reprint", "pos.stock.view"}));
   auto florist = rows.user(org, "florist",
                            rights({"pos.enabled", "pos.nav.bouquetBuilder", "pos.bouquets.build",
                                    "pos.bouquets.viewCost", "pos.stock.view"}));
@@ -78,9 +78,8 @@ void prepare(store::Db& db, Shop& shop) {
   db.query("UPDATE pos_sessions SET user_id = NULL WHERE id = ?1").bind_all(locked.id).run();
 
   auto now = std::chrono::system_clock::now();
-  shop.rose =
-      store::insert_product(db, org, {.sku = "10001", .name = "Роза", .price = 15000, .cost = 8000},
-                            now);
+  shop.rose = store::insert_product(
+      db, org, {.sku = "10001", .name = "Роза", .price = 15000, .cost = 8000}, now);
   store::insert_customer(db, org, {.name = "Ирина Ким"}, now);
   shop.centre_shift = store::open_shift(db,
                                         {.organisation_id = org,
@@ -144,8 +143,12 @@ TEST_F(StaffRights, EachRouteFamilyRefusesWhoeverLacksTheRightOrTheBranch) {
       {"cashier", "POST", "/api/products", {{"name", "Роза дешёвая"}, {"price", 1}}, 403, kDenied},
       {"cashier", "POST", "/api/categories", {{"name", "Акция"}}, 403, kDenied},
       {"cashier", "PUT", "/api/receipt-settings", {{"bottomText", "Скидка 90%"}}, 403, kDenied},
-      {"cashier", "POST", "/api/admin/registers/" + id(shop.c2) + "/commands",
-       {{"command", "logout"}}, 403, kDenied},
+      {"cashier",
+       "POST",
+       "/api/admin/registers/" + id(shop.c2) + "/commands",
+       {{"command", "logout"}},
+       403,
+       kDenied},
       // What the cashier's own work needs.
       {"cashier", "GET", "/api/sales?branchId=" + centre, nullptr, 200, nullptr},
       {"cashier", "GET", "/api/clients", nullptr, 200, nullptr},
@@ -164,9 +167,17 @@ TEST_F(StaffRights, EachRouteFamilyRefusesWhoeverLacksTheRightOrTheBranch) {
       {"florist", "POST", "/api/clients", {{"name", "Новый клиент"}}, 403, kDenied},
       {"florist", "POST", "/api/loyalty-cards", {{"cardNumber", "2000009"}}, 403, kDenied},
       {"florist", "GET", "/api/loyalty-cards/by-number/2000001", nullptr, 403, kDenied},
-      {"florist", "POST", "/api/pos/print-jobs/reprint", {{"clientReprintId", "r-1"}}, 403,
+      {"florist",
+       "POST",
+       "/api/pos/print-jobs/reprint",
+       {{"clientReprintId", "r-1"}},
+       403,
        kDenied},
-      {"cashier", "POST", "/api/pos/print-jobs/precheck", {{"clientRequestId", "p-1"}}, 403,
+      {"cashier",
+       "POST",
+       "/api/pos/print-jobs/precheck",
+       {{"clientRequestId", "p-1"}},
+       403,
        kDenied},
       {"florist", "GET", "/api/products?branchId=" + south, nullptr, 200, nullptr},
       {"florist", "GET", "/api/currency/config", nullptr, 200, nullptr},
@@ -179,16 +190,28 @@ TEST_F(StaffRights, EachRouteFamilyRefusesWhoeverLacksTheRightOrTheBranch) {
       {"chief", "GET", "/api/finance?branchId=" + centre, nullptr, 403, kBranch},
       {"chief", "GET", "/api/products?branchId=" + centre, nullptr, 403, kBranch},
       {"chief", "GET", "/api/shifts/current?registerId=" + id(shop.c1), nullptr, 403, kBranch},
-      {"chief", "PUT", "/api/receipt-settings", {{"branchId", shop.centre}, {"bottomText", "x"}},
-       403, kBranch},
-      {"chief", "POST", "/api/admin/registers/" + id(shop.c1) + "/commands",
-       {{"command", "close_shift"}}, 403, kBranch},
+      {"chief",
+       "PUT",
+       "/api/receipt-settings",
+       {{"branchId", shop.centre}, {"bottomText", "x"}},
+       403,
+       kBranch},
+      {"chief",
+       "POST",
+       "/api/admin/registers/" + id(shop.c1) + "/commands",
+       {{"command", "close_shift"}},
+       403,
+       kBranch},
       {"chief", "GET", "/api/pos/sync/pull?since=0&branchId=" + centre, nullptr, 403, kBranch},
       {"chief", "GET", "/api/finance?branchId=" + south, nullptr, 200, nullptr},
       // A locked till: the lock screen, nothing else, whoever signed the device in.
       {"locked", "POST", "/api/sales", {{"clientSaleId", "sale-l"}}, 403, kLocked},
-      {"locked", "POST", "/api/admin/registers/" + id(shop.c1) + "/commands",
-       {{"command", "logout"}}, 403, kLocked},
+      {"locked",
+       "POST",
+       "/api/admin/registers/" + id(shop.c1) + "/commands",
+       {{"command", "logout"}},
+       403,
+       kLocked},
       {"locked", "GET", "/api/products", nullptr, 403, kLocked},
       {"locked", "GET", "/api/clients", nullptr, 403, kLocked},
       {"locked", "GET", "/api/sync/status", nullptr, 403, kLocked},

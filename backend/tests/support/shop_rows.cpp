@@ -27,7 +27,7 @@ std::int64_t ShopRows::cash_register(std::int64_t branch_id) {
 }
 
 std::int64_t ShopRows::user(std::int64_t organisation_id, const std::string& role,
-                           const json& permissions) {
+                            const json& permissions) {
   db_.query(
          "INSERT INTO users (organisation_id, login, full_name, role, password_hash, permissions)"
          " VALUES (?1, ?2, 'Сотрудник', ?3, '-', ?4)")
