@@ -2,7 +2,7 @@ import { screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { normalizeSession, workingLoginFrom } from '../../core/auth/sessionRecord';
 import { attachCustomer, cartStoreOf } from '../../core/selling';
-import { customerNeedOf } from '../../core/selling/customerNeed';
+import { customerNeedOf } from '../../core/selling/stores/customerNeed';
 import { mapProduct } from '../../domain/catalog/product';
 import { addProduct } from '../../domain/cart/cart';
 import { workspaceScope } from '../../domain/cart/cartWorkspace';
