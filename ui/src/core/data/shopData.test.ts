@@ -1,3 +1,5 @@
+import { readdirSync, readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
 import { describe, expect, it, vi } from 'vitest';
 import { ApiConnectionError, ApiHttpError } from '../api/errors';
 import type { RequestFn } from '../api/request';
@@ -7,18 +9,19 @@ import { memoryStorage, safeStorage } from '../storage/keyValue';
 import { createSyncStatusStore } from '../sync/syncStatusStore';
 import { createDataService } from './dataService';
 import { createReachability } from './reachability';
-import { cachedShiftFor, createShopData, mergeProductPage, runLimited, withPendingSales } from './shopData';
+import { cachedShiftFor, createCacheRefresher, createShopData, mergeProductPage, runLimited, withPendingSales } from './shopData';
 
 const product = (id: number, name = `P${String(id).padStart(4, '0')}`): Json => ({ id, name, stock: 5 });
 const ids = (list: readonly Json[]) => list.map((item) => item.id);
 
 // A backend of one shop that can go away, in front of a real data service and offline store.
 function shop(products: Json[]) {
-  const backend = { down: false, downAfter: Infinity, calls: 0, products, shift: null as Json | null, sales: [] as Json[] };
+  const backend = { down: false, downAfter: Infinity, calls: 0, paths: [] as string[], products, shift: null as Json | null, sales: [] as Json[] };
   const request = (async (path: string) => {
     backend.calls += 1;
     if (backend.down || backend.calls > backend.downAfter) throw new ApiConnectionError();
     const url = new URL(path, 'http://till');
+    backend.paths.push(url.pathname);
     if (url.pathname === '/products') {
       const offset = Number(url.searchParams.get('offset'));
       const limit = Number(url.searchParams.get('limit'));
@@ -48,7 +51,7 @@ function shop(products: Json[]) {
     backend.downAfter = Infinity;
     now += 10_000;
   };
-  return { backend, data, store, goAway, comeBack, cache: async () => (await store.current()).cache };
+  return { backend, data, service, store, goAway, comeBack, cache: async () => (await store.current()).cache };
 }
 
 const till = (branchId = 'b1', registerId = 'r1') => ({ branchId, registerId, userId: 'u1', sourceClientId: 'c1' });
@@ -77,6 +80,38 @@ describe('whole-copy refresh', () => {
     const later = vi.fn(async () => undefined);
     await expect(runLimited([async () => Promise.reject(new ApiConnectionError()), later], 1)).rejects.toBeInstanceOf(ApiConnectionError);
     expect(later).toHaveBeenCalled();
+  });
+
+  // The GET routes the backend registers, read from its sources, so a refresh of a part it does
+  // not offer (a 404 on every sync) fails here.
+  const backendRoutes = () => {
+    const dir = fileURLToPath(new URL('../../../../backend/src/api/', import.meta.url));
+    const sources = readdirSync(dir).filter((name) => name.endsWith('.cpp'));
+    return new Set(sources.flatMap((name) => [...readFileSync(dir + name, 'utf8').matchAll(/router\.get\("\/api(\/[^"]+)"/g)].map((match) => match[1])));
+  };
+
+  it.each([
+    ['with a till', till(), ['/branches', '/sales', '/clients', '/client-price-lists', '/pos/loyalty', '/payment-methods', '/currency/config', '/pos/registers', '/categories', '/products', '/shifts/current', '/receipt-settings', '/finance']],
+    ['before a register is chosen', null, ['/branches', '/sales', '/clients', '/client-price-lists', '/pos/loyalty', '/payment-methods', '/currency/config']],
+  ])('a full refresh %s asks for each listed part once, all of them offered by the backend', async (_name, context, paths) => {
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const { backend, data, service } = shop([]);
+    await createCacheRefresher(service, data, () => context).refreshAll();
+    expect([...backend.paths].sort()).toEqual([...paths].sort());
+    const offered = backendRoutes();
+    expect(paths.filter((path) => !offered.has(path))).toEqual([]);
+  });
+
+  it.each([
+    ['createFinanceOperation', ['/finance']],
+    ['createSale', ['/sales', '/clients', '/products', '/shifts/current']],
+    ['openShift', ['/shifts/current']],
+    ['createOrder', ['/products']],
+  ])('after sending %s it refreshes only the parts that made stale', async (action, paths) => {
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const { backend, data, service } = shop([]);
+    await createCacheRefresher(service, data, () => till()).refreshTouched(new Set([action]));
+    expect([...backend.paths].sort()).toEqual([...paths].sort());
   });
 });
 

@@ -2,6 +2,7 @@ import { isNetworkTypeFailure } from '../api/errors';
 import { queryString, type JsonObject, type RequestFn } from '../api/request';
 import { isLocalId, PRODUCT_CACHE_LIMIT, type Json } from '../offline/record';
 import type { DataService, ReadOptions } from './dataService';
+import { fullRefreshTasks, REFRESHED_RESOURCES, touchedRefreshTasks, type RefreshedResource } from './refreshedResources';
 
 // The shop's data as screens read it, each through the offline copy with its own options. Records
 // stay as the backend sends them; screens map them with the domain's mappers.
@@ -136,14 +137,12 @@ export function createShopData(service: DataService, request: RequestFn, loopbac
       cachedList('/pos/registers' + queryString({ branchId }), 'registers', 'registers', { preferCache: true })(),
     getProductCategories: (branchId: string) =>
       cachedList('/categories' + queryString({ branchId }), 'categories', 'productCategories', {})(),
-    getReadyBouquets: cachedList('/bouquets', 'bouquets', 'bouquets', { preferCache: true }),
     getSales: (branchId?: string) =>
       service.read<Json[]>({
         remote: async () => list(await request('/sales' + queryString({ branchId })), 'sales'),
         write: (cache, value) => void (cache.sales = withPendingSales(value, listIn(cache, 'sales') ?? [])),
         read: (cache) => listIn(cache, 'sales'),
       }),
-    getOrders: cachedList('/orders', 'orders', 'orders', { forceRemote: true, timeoutMs: pick(2500, 4000) }),
     // Balances decide what a receipt may take in bonuses or on credit: read fresh while the backend
     // answers, the copy only without it.
     getCustomers: cachedList('/clients', 'clients', 'customers', { forceRemote: true, timeoutMs: pick(5000, 8000) }),
@@ -232,58 +231,22 @@ export async function runLimited(tasks: (() => Promise<unknown>)[], limit = 4): 
   if (first) throw first;
 }
 
-const TOUCHES: [string[], (keyof ShopData)[]][] = [
-  [['createBouquet', 'updateBouquet', 'sellBouquet', 'createSale', 'createHeldReceipt', 'restoreHeldReceipt', 'deleteHeldReceipt', 'createProduct', 'updateProduct', 'createReturn', 'createOrder', 'updateOrderStatus'], ['allProducts']],
-  [['createProduct', 'updateProduct', 'createProductCategory', 'updateProductCategory'], ['getProductCategories']],
-  [['createBouquet', 'updateBouquet', 'sellBouquet', 'createSale', 'createReturn', 'createOrder', 'updateOrderStatus'], ['getReadyBouquets']],
-  [['createSale', 'createReturn'], ['getSales']],
-  [['createOrder', 'updateOrderStatus'], ['getOrders']],
-  [['createCustomer', 'updateCustomer', 'createCustomerDebtPayment', 'createSale', 'createReturn'], ['getCustomers']],
-  [['createFinanceBalance', 'createFinanceOperation'], ['getFinanceWorkspace']],
-  [['updateReceiptSettings'], ['getReceiptSettings']],
-  [['createSale', 'createReturn', 'createCustomerDebtPayment', 'openShift', 'closeShift'], ['getShiftSummary']],
-];
-
-export function createCacheRefresher(service: Pick<DataService, 'reload'>, data: ShopData, context: () => ShopContext | null) {
-  const task = (name: keyof ShopData, ctx: ShopContext): (() => Promise<unknown>) => {
-    switch (name) {
-      case 'allProducts':
-        return () => data.allProducts(ctx);
-      case 'getProductCategories':
-        return () => data.getProductCategories(ctx.branchId);
-      case 'getRegisters':
-        return () => data.getRegisters(ctx.branchId);
-      case 'getFinanceWorkspace':
-        return () => data.getFinanceWorkspace(ctx.branchId);
-      case 'getReceiptSettings':
-        return () => data.getReceiptSettings(ctx.branchId, { forceRemote: true });
-      case 'getShiftSummary':
-        return () => data.getShiftSummary(ctx);
-      case 'getSales':
-        return () => data.getSales(ctx.branchId);
-      default: {
-        const read = data[name] as () => Promise<unknown>;
-        return () => read();
-      }
-    }
-  };
+// Keeps the copy fresh: every part on a full refresh, the parts sent actions made stale after a flush.
+export function createCacheRefresher(
+  service: Pick<DataService, 'reload'>,
+  data: ShopData,
+  context: () => ShopContext | null,
+  resources: readonly RefreshedResource[] = REFRESHED_RESOURCES,
+) {
   return {
     async refreshAll() {
-      const ctx = context();
-      const names: (keyof ShopData)[] = ['getStores', 'getReadyBouquets', 'getSales', 'getOrders', 'getCustomers', 'getPriceLists', 'getLoyaltyRules', 'getPaymentMethods', 'getCurrencyConfig'];
-      if (ctx) names.push('getRegisters', 'getProductCategories', 'allProducts', 'getShiftSummary', 'getReceiptSettings', 'getFinanceWorkspace');
-      await service.reload(() =>
-        runLimited(names.map((name) => (ctx ? task(name, ctx) : () => (data[name] as () => Promise<unknown>)()))),
-      );
+      const till = context();
+      await service.reload(() => runLimited(fullRefreshTasks(resources, data, till)));
     },
     async refreshTouched(actions: ReadonlySet<string>) {
-      const ctx = context();
-      if (!ctx) return;
-      const names = new Set<keyof ShopData>();
-      for (const [triggers, reads] of TOUCHES) {
-        if (triggers.some((action) => actions.has(action))) reads.forEach((name) => names.add(name));
-      }
-      await service.reload(() => runLimited([...names].map((name) => task(name, ctx))));
+      const till = context();
+      if (!till) return;
+      await service.reload(() => runLimited(touchedRefreshTasks(resources, data, till, actions)));
     },
   };
 }
