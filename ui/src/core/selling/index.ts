@@ -4,12 +4,13 @@ export { type SellingApi, type FinanceOperationBody } from './api/sellingApi';
 export { submitSale, type SaleOutcome } from './api/submitSale';
 export { type FinanceWorkspace, type FinanceBalanceRecord } from './api/financeRecords';
 export { tillClientId } from './api/tillClientId';
-export { browserIds, cartStoreOf, createCartStore, type CartStore, type CartStoreState } from './stores/cartStore';
+export { browserIds, createCartStore, type CartStore, type CartStoreState } from './stores/cartStore';
 export { useCart, useCartStore, useCartTotals } from './hooks/useCart';
 export type { CheckoutSlot, CheckoutSlotProps } from './checkoutSlot';
 export { messageOr } from './api/messageOr';
 export { writeSale, type SaleWriteResult } from './writes/saleWrite';
-export { type CustomerPurpose, type WaitingPayment } from './stores/customerNeed';
+export { type CustomerNeedStore, type CustomerPurpose, type WaitingPayment } from './stores/customerNeed';
+export { createSellingServices, type SellingServices } from './services';
 export {
   attachCustomer,
   removeCustomer,
@@ -24,14 +25,13 @@ export {
 export { accrualFor, useLoyaltyInputs, useReceiptLoyalty, useScreenClockTicking } from './hooks/receiptLoyalty';
 export { writeCloseShift, writeOpenShift } from './writes/shiftWrite';
 export { writeFinanceOperation } from './writes/cashOperationWrite';
-export { createPriceResolver, priceResolverOf, type ResolvePrices, type ResolvedPriceList } from './api/priceListPrices';
+export { createPriceResolver, type ResolvePrices, type ResolvedPriceList } from './api/priceListPrices';
 export {
   APPLY_FAILED_FALLBACK,
   APPLY_FAILED_TITLE,
   LOAD_FAILED_TEXT,
   LOAD_FAILED_TITLE,
   createReceiptPriceList,
-  receiptPriceListOf,
   type ApplyOutcome,
   type ReceiptPriceList,
   type ReceiptPriceListState,

@@ -10,7 +10,6 @@ import {
 import { asList, asRecord, textOr } from '../../../domain/shared/json';
 import { ApiHttpError, sessionRequiredError } from '../../api/errors';
 import { jsonBody, queryString, type JsonObject, type RequestFn } from '../../api/request';
-import type { ClientCore } from '../../clientCore';
 import { cachedProductsFor } from '../../data/shopData';
 import type { DataService } from '../../data/dataService';
 import type { Json } from '../../offline/record';
@@ -105,21 +104,4 @@ export function createPriceResolver(deps: PriceResolverDeps): ResolvePrices {
       { forceRemote: true, timeoutMs: RESOLVE_TIMEOUT_MS },
     );
   };
-}
-
-const resolvers = new WeakMap<ClientCore, ResolvePrices>();
-
-export function priceResolverOf(core: ClientCore): ResolvePrices {
-  let resolver = resolvers.get(core);
-  if (!resolver) {
-    resolver = createPriceResolver({
-      request: core.request,
-      currentToken: () => core.vault.currentToken(),
-      refreshSession: () => core.authApi.resumePosSession(),
-      service: core.data,
-      branchId: () => core.auth.getState().store?.id ?? '',
-    });
-    resolvers.set(core, resolver);
-  }
-  return resolver;
 }

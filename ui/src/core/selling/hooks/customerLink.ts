@@ -2,12 +2,13 @@ import { useQuery } from '@tanstack/react-query';
 import { useMemo } from 'react';
 import { useStore } from 'zustand';
 import type { CartState } from '../../../domain/cart/cart';
+import { isCustomerPaymentCode } from '../../../domain/checkout/paymentMethodList';
 import { mapCustomer, type Customer } from '../../../domain/customer/customer';
 import { useClientCore } from '../../ClientCoreContext';
 import { approveKeys } from './approve';
 import type { Json } from '../../offline/record';
 import type { CartStore } from '../stores/cartStore';
-import { customerNeedOf, type CustomerNeedState, type CustomerNeedStore, type CustomerPurpose } from '../stores/customerNeed';
+import type { CustomerNeedState, CustomerNeedStore, CustomerPurpose } from '../stores/customerNeed';
 import type { Till } from './queries';
 import { useLoyaltyInputs, withLoyalty } from './receiptLoyalty';
 import { useCartStore } from './useCart';
@@ -24,7 +25,7 @@ export function useCustomers() {
 }
 
 export function useCustomerNeed<T>(select: (state: CustomerNeedState) => T): T {
-  return useStore(customerNeedOf(useClientCore()), select);
+  return useStore(useClientCore().selling.customerNeed, select);
 }
 
 export interface CustomerLinkDeps {
@@ -72,8 +73,6 @@ export type RemoveOutcome =
   | { ok: false; reason: 'approval'; error: unknown }
   | { ok: false; reason: 'price-list' };
 
-const CUSTOMER_METHODS = new Set(['bonus', 'debt']);
-
 // Without a customer the receipt is back on retail prices, and a bonus or debt quick method falls
 // back to the first cash method.
 function withoutCustomer(state: CartState): CartState {
@@ -81,7 +80,7 @@ function withoutCustomer(state: CartState): CartState {
   return {
     ...state,
     customer: null,
-    details: quick !== null && CUSTOMER_METHODS.has(quick) ? { ...state.details, quickPaymentMethodCode: null } : state.details,
+    details: isCustomerPaymentCode(quick) ? { ...state.details, quickPaymentMethodCode: null } : state.details,
   };
 }
 
@@ -111,7 +110,7 @@ export function useCustomerLink(till: Till, applyPriceList: CustomerLinkDeps['ap
   return useMemo(
     () => ({
       cart,
-      need: customerNeedOf(core),
+      need: core.selling.customerNeed,
       approve: (permission: string) => approveKeys(core, [permission]),
       applyPriceList,
       followDiscount: (state: CartState) => withLoyalty(state, loyalty),

@@ -7,13 +7,12 @@ import { mapSale } from '../../../domain/checkout/saleRecord';
 import type { SaleRequest } from '../../../domain/checkout/saleRequest';
 import { DEFAULT_CURRENCY_CONFIG, mapCurrencyConfig } from '../../../domain/money/currency';
 import { mapShift } from '../../../domain/shift/shiftRecord';
-import type { ClientCore } from '../../clientCore';
 import { useAuth, useClientCore } from '../../ClientCoreContext';
 import { withPendingSales } from '../../data/shopData';
 import type { Json } from '../../offline/record';
 import { mapFinanceWorkspace } from '../api/financeRecords';
 import { productsAfterSale } from '../offline/pendingSale';
-import { createSellingApi, type SellingApi } from '../api/sellingApi';
+import type { SellingApi } from '../api/sellingApi';
 import { tillClientId } from '../api/tillClientId';
 
 // TanStack Query hooks over the selling data. Reads go through the data service, so a till
@@ -22,19 +21,8 @@ import { tillClientId } from '../api/tillClientId';
 // realtime events refresh, and carry the till's branch and register so two tills in one browser
 // never share a catalog or a shift.
 
-const apis = new WeakMap<ClientCore, SellingApi>();
-
-export function sellingApiOf(core: ClientCore): SellingApi {
-  let api = apis.get(core);
-  if (!api) {
-    api = createSellingApi(core.request);
-    apis.set(core, api);
-  }
-  return api;
-}
-
 export function useSellingApi(): SellingApi {
-  return sellingApiOf(useClientCore());
+  return useClientCore().selling.api;
 }
 
 export interface Till {

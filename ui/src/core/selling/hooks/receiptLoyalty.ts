@@ -1,7 +1,6 @@
 import { useQuery } from '@tanstack/react-query';
 import { useEffect, useMemo } from 'react';
 import { useStore } from 'zustand';
-import { createStore, type StoreApi } from 'zustand/vanilla';
 import { setDiscount, updateItems, type CartState } from '../../../domain/cart/cart';
 import type { CartLine } from '../../../domain/cart/cartLine';
 import type { Customer } from '../../../domain/customer/customer';
@@ -11,30 +10,16 @@ import { bundleGiftPatches } from '../../../domain/loyalty/bundleGifts';
 import { mapLoyaltyRule, withCategoryNames } from '../../../domain/loyalty/loyaltyRule';
 import type { ProductCategories } from '../../../domain/loyalty/ruleScope';
 import { useClientCore } from '../../ClientCoreContext';
-import type { ClientCore } from '../../clientCore';
 import type { Json } from '../../offline/record';
 import { useCategories, useProducts, type Till } from './queries';
 import { useCart, useCartStore } from './useCart';
-
-// The moment loyalty rules are judged at: taken when the sales screen opens, so a time-limited
-// rule does not switch on or off under the cashier's hands mid-receipt.
-const clocks = new WeakMap<ClientCore, StoreApi<{ now: Date }>>();
-
-function screenClockOf(core: ClientCore): StoreApi<{ now: Date }> {
-  let clock = clocks.get(core);
-  if (!clock) {
-    clock = createStore<{ now: Date }>()(() => ({ now: new Date() }));
-    clocks.set(core, clock);
-  }
-  return clock;
-}
 
 // While a picker that shows whether rules are valid is open, the screen's clock follows the wall
 // clock every 30 seconds.
 export function useScreenClockTicking(): void {
   const core = useClientCore();
   useEffect(() => {
-    const clock = screenClockOf(core);
+    const clock = core.selling.screenClock;
     clock.setState({ now: new Date() });
     const timer = setInterval(() => clock.setState({ now: new Date() }), 30_000);
     return () => clearInterval(timer);
@@ -54,7 +39,7 @@ export function useLoyaltyInputs(till: Till): LoyaltyInputs {
   const rules = useQuery({ queryKey: ['loyalty-rules'], queryFn: () => core.shop.getLoyaltyRules(), select: mapRules, staleTime: 60_000 });
   const categories = useCategories(till.branchId);
   const products = useProducts(till);
-  const now = useStore(screenClockOf(core), (clock) => clock.now);
+  const now = useStore(core.selling.screenClock, (clock) => clock.now);
   return useMemo(() => {
     const byId = new Map((products.data ?? []).map((product) => [product.id, product]));
     const categoriesOf: ProductCategories = (productId) => byId.get(productId);
@@ -97,7 +82,7 @@ export function useReceiptLoyalty(till: Till): { accrual: number } {
   const manual = useCart((state) => state.details.manualReceiptDiscount);
 
   useEffect(() => {
-    screenClockOf(core).setState({ now: new Date() });
+    core.selling.screenClock.setState({ now: new Date() });
   }, [core]);
 
   // Whatever moved (lines, customer, rules, a typed discount given up), the discount follows.

@@ -3,13 +3,13 @@ import { useStore } from 'zustand';
 import { cartTotals, type CartTotals } from '../../../domain/cart/cart';
 import { workspaceScope } from '../../../domain/cart/cartWorkspace';
 import { useAuth, useClientCore } from '../../ClientCoreContext';
-import { cartStoreOf, type CartStore, type CartStoreState } from '../stores/cartStore';
+import type { CartStore, CartStoreState } from '../stores/cartStore';
 
 // The window's cart, scoped to the signed-in branch and register (the scope follows a change of
 // register, saving the old cart under its own scope first).
 export function useCartStore(): CartStore {
   const core = useClientCore();
-  const store = cartStoreOf(core);
+  const store = core.selling.cart;
   const scope = useAuth((state) => workspaceScope(state.store?.id, state.register?.id));
   useEffect(() => {
     store.getState().setPersistenceScope(scope);

@@ -3,11 +3,10 @@ import { useStore } from 'zustand';
 import { mapPriceLists, pricesConfirmed } from '../../../domain/pricing/priceLists';
 import { useClientCore } from '../../ClientCoreContext';
 import { useCart } from './useCart';
-import { priceResolverOf } from '../api/priceListPrices';
-import { receiptPriceListOf, type ReceiptPriceList, type ReceiptPriceListState } from '../stores/receiptPriceList';
+import type { ReceiptPriceList, ReceiptPriceListState } from '../stores/receiptPriceList';
 
 export function useReceiptPriceListController(): ReceiptPriceList {
-  return receiptPriceListOf(useClientCore());
+  return useClientCore().selling.receiptPriceList;
 }
 
 export function useReceiptPriceList<T>(select: (state: ReceiptPriceListState) => T): T {
@@ -29,5 +28,5 @@ export function usePriceLists() {
 }
 
 export function usePriceResolver() {
-  return priceResolverOf(useClientCore());
+  return useClientCore().selling.prices;
 }

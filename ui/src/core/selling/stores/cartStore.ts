@@ -3,7 +3,6 @@ import * as cart from '../../../domain/cart/cart';
 import type { CartState } from '../../../domain/cart/cart';
 import { isWorkspaceEmpty, parseWorkspace, serialiseWorkspace, workspaceKey } from '../../../domain/cart/cartWorkspace';
 import type { IdSource } from '../../../domain/shared/ids';
-import type { ClientCore } from '../../clientCore';
 import type { SafeStorage } from '../../storage/keyValue';
 
 // The open receipt and the parked ones: the cart rules of domain/cart, held in one store per
@@ -85,17 +84,5 @@ export function createCartStore(local: SafeStorage, ids: IdSource = browserIds):
   store.subscribe((state) => {
     save(state.persistenceScope, cartOf(state));
   });
-  return store;
-}
-
-const stores = new WeakMap<ClientCore, CartStore>();
-
-// One cart per window (per client core).
-export function cartStoreOf(core: ClientCore): CartStore {
-  let store = stores.get(core);
-  if (!store) {
-    store = createCartStore(core.local);
-    stores.set(core, store);
-  }
   return store;
 }

@@ -1,9 +1,9 @@
 import { createStore, type StoreApi } from 'zustand/vanilla';
+import type { CustomerPaymentCode } from '../../../domain/checkout/paymentMethodList';
 import type { Customer } from '../../../domain/customer/customer';
-import type { ClientCore } from '../../clientCore';
 
 // Which payment asked for a customer: paying with bonuses or selling on credit.
-export type CustomerPurpose = 'bonus' | 'debt';
+export type CustomerPurpose = CustomerPaymentCode;
 
 // What the payment window does once the cashier picked a customer, or closed the picker without.
 export interface WaitingPayment {
@@ -45,16 +45,4 @@ export function createCustomerNeedStore(): CustomerNeedStore {
       waiting?.resume(customer);
     },
   }));
-}
-
-const stores = new WeakMap<ClientCore, CustomerNeedStore>();
-
-// One per window, beside its cart.
-export function customerNeedOf(core: ClientCore): CustomerNeedStore {
-  let store = stores.get(core);
-  if (!store) {
-    store = createCustomerNeedStore();
-    stores.set(core, store);
-  }
-  return store;
 }

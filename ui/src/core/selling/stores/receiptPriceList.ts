@@ -10,10 +10,9 @@ import {
   type ResolvedPrice,
   type RetailPriceLookup,
 } from '../../../domain/pricing/priceLists';
-import type { ClientCore } from '../../clientCore';
-import { cartStoreOf, type CartStore } from './cartStore';
+import type { CartStore } from './cartStore';
 import { messageOr } from '../api/messageOr';
-import { priceResolverOf, type ResolvePrices } from '../api/priceListPrices';
+import type { ResolvePrices } from '../api/priceListPrices';
 
 // The open receipt's price list: which list is chosen, the prices it gave each product, and
 // whether every product line of the receipt has its list price yet. Paying waits for that.
@@ -172,15 +171,3 @@ export function createReceiptPriceList({ cart, resolve }: ReceiptPriceListDeps) 
 }
 
 export type ReceiptPriceList = ReturnType<typeof createReceiptPriceList>;
-
-const controllers = new WeakMap<ClientCore, ReceiptPriceList>();
-
-// One per window, beside its cart.
-export function receiptPriceListOf(core: ClientCore): ReceiptPriceList {
-  let controller = controllers.get(core);
-  if (!controller) {
-    controller = createReceiptPriceList({ cart: cartStoreOf(core), resolve: priceResolverOf(core) });
-    controllers.set(core, controller);
-  }
-  return controller;
-}
