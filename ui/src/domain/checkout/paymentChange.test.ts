@@ -1,8 +1,15 @@
 import { describe, expect, it } from 'vitest';
-import { DEFAULT_CURRENCY_CONFIG } from '../../domain/money/currency';
-import { chooseMethod, openPaymentWindow, paymentSummary, type PaymentWindowState } from '../../domain/checkout/paymentWindow';
-import type { PaymentContext, PaymentKind } from '../../domain/checkout/paymentLine';
-import { canSubmit, submission, typeAmount } from './cashChange';
+import { DEFAULT_CURRENCY_CONFIG } from '../money/currency';
+import type { PaymentContext, PaymentKind } from './paymentLine';
+import {
+  canSubmitPayment,
+  chooseMethod,
+  openPaymentWindow,
+  paymentSubmission,
+  paymentSummary,
+  setLineAmount,
+  type PaymentWindowState,
+} from './paymentWindow';
 
 const CASH: PaymentKind = { method: 'cash', methodCode: 'cash', methodLabel: 'Наличные', paymentMethodId: '1' };
 const CARD: PaymentKind = { method: 'card', methodCode: 'uzcard', methodLabel: 'Uzcard', paymentMethodId: '2' };
@@ -25,9 +32,9 @@ function cardThenCash(total: number, card: number, cash: number) {
   const ctx = context(total);
   let state = openPaymentWindow({ splitMode: false, initial: CASH, currency: 'UZS' }, ctx);
   state = ok(chooseMethod(state, CARD, 'UZS', ctx, funds));
-  state = typeAmount(state, 0, card, ctx, funds);
+  state = setLineAmount(state, 0, card, ctx, funds);
   state = ok(chooseMethod(state, CASH, 'UZS', ctx, funds));
-  state = typeAmount(state, 1, cash, ctx, funds);
+  state = setLineAmount(state, 1, cash, ctx, funds);
   return { state, ctx };
 }
 
@@ -40,9 +47,9 @@ describe('cash change beside a card', () => {
   ])('total %i, card %i, cash %i: change %i, cash base %i', (total, card, cash, change, cashBase, allowed) => {
     const { state, ctx } = cardThenCash(total, card, cash);
     expect(paymentSummary(state.lines, total).change).toBe(change);
-    expect(canSubmit(state, ctx, busy)).toBe(allowed);
+    expect(canSubmitPayment(state, ctx, busy)).toBe(allowed);
     if (allowed) {
-      const sent = submission(state, ctx);
+      const sent = paymentSubmission(state, ctx);
       expect(sent.paymentMethod).toBe('mixed');
       expect(sent.payments.map((line) => [line.method, line.amount, line.amountBase])).toEqual([
         ['card', card, card],
@@ -55,9 +62,9 @@ describe('cash change beside a card', () => {
   it('keeps the window limits for every line but the one cash line', () => {
     const ctx = context(47_000);
     let state = openPaymentWindow({ splitMode: false, initial: CARD, currency: 'UZS' }, ctx);
-    state = typeAmount(state, 0, 20_000, ctx, funds);
+    state = setLineAmount(state, 0, 20_000, ctx, funds);
     state = ok(chooseMethod(state, CLICK, 'UZS', ctx, funds));
-    state = typeAmount(state, 1, 90_000, ctx, funds);
+    state = setLineAmount(state, 1, 90_000, ctx, funds);
     // Click is capped at what the card leaves.
     expect(state.lines.map((line) => line.amount)).toEqual([20_000, 27_000]);
     expect(paymentSummary(state.lines, 47_000).change).toBe(0);
@@ -66,8 +73,8 @@ describe('cash change beside a card', () => {
   it('a single cash line with change goes as the window hands it over', () => {
     const ctx = context(47_000);
     let state = openPaymentWindow({ splitMode: false, initial: CASH, currency: 'UZS' }, ctx);
-    state = typeAmount(state, 0, 50_000, ctx, funds);
-    expect(canSubmit(state, ctx, busy)).toBe(true);
-    expect(submission(state, ctx).payments.map((line) => [line.amount, line.amountBase])).toEqual([[50_000, 50_000]]);
+    state = setLineAmount(state, 0, 50_000, ctx, funds);
+    expect(canSubmitPayment(state, ctx, busy)).toBe(true);
+    expect(paymentSubmission(state, ctx).payments.map((line) => [line.amount, line.amountBase])).toEqual([[50_000, 50_000]]);
   });
 });
