@@ -14,6 +14,7 @@ import tseslint from 'typescript-eslint';
 // a change does to the offline copy (offline), the writes that choose between backend and queue
 // (writes), window stores (stores), React hooks (hooks), and the folder's index and service
 // composition (selling). Screens reach selling through its index only.
+const sellingWithoutReact = 'selling api, offline, writes and stores are plain TypeScript: React and hooks belong in core/selling/hooks.';
 const selling = ['selling', 'selling-api', 'selling-offline', 'selling-writes', 'selling-stores', 'selling-hooks'];
 const layers = [
   { from: 'app', to: ['feature', 'core', 'selling', 'domain', 'ui', 'assets'] },
@@ -130,12 +131,9 @@ export default defineConfig(
       'no-restricted-imports': [
         'error',
         {
-          patterns: [
-            {
-              group: ['react', 'react-dom', 'react-dom/*', 'zustand', '@tanstack/*', '**/ClientCoreContext'],
-              message: 'selling api, offline, writes and stores are plain TypeScript: React and hooks belong in core/selling/hooks.',
-            },
-          ],
+          // zustand's React binding is refused; its plain stores (zustand/vanilla) are what stores/ holds.
+          paths: ['react', 'react-dom', 'zustand'].map((name) => ({ name, message: sellingWithoutReact })),
+          patterns: [{ group: ['react-dom/*', '@tanstack/*', '**/ClientCoreContext'], message: sellingWithoutReact }],
         },
       ],
     },
