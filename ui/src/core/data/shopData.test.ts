@@ -3,12 +3,14 @@ import { fileURLToPath } from 'node:url';
 import { describe, expect, it, vi } from 'vitest';
 import { ApiConnectionError, ApiHttpError } from '../api/errors';
 import type { RequestFn } from '../api/request';
+import { readCache } from '../offline/cache';
 import { createOfflineStore } from '../offline/offlineStore';
 import type { Json } from '../offline/record';
 import { memoryStorage, safeStorage } from '../storage/keyValue';
 import { createSyncStatusStore } from '../sync/syncStatusStore';
 import { createDataService } from './dataService';
 import { createReachability } from './reachability';
+import { REFRESHED_RESOURCES } from './refreshedResources';
 import { cachedShiftFor, createCacheRefresher, createShopData, mergeProductPage, runLimited, withPendingSales } from './shopData';
 
 const product = (id: number, name = `P${String(id).padStart(4, '0')}`): Json => ({ id, name, stock: 5 });
@@ -90,16 +92,23 @@ describe('whole-copy refresh', () => {
     return new Set(sources.flatMap((name) => [...readFileSync(dir + name, 'utf8').matchAll(/router\.get\("\/api(\/[^"]+)"/g)].map((match) => match[1])));
   };
 
-  it.each([
-    ['with a till', till(), ['/branches', '/sales', '/clients', '/client-price-lists', '/pos/loyalty', '/payment-methods', '/currency/config', '/pos/registers', '/categories', '/products', '/shifts/current', '/receipt-settings', '/finance']],
-    ['before a register is chosen', null, ['/branches', '/sales', '/clients', '/client-price-lists', '/pos/loyalty', '/payment-methods', '/currency/config']],
-  ])('a full refresh %s asks for each listed part once, all of them offered by the backend', async (_name, context, paths) => {
+  it('a full refresh asks once for each listed part, and only for routes the backend registers', async () => {
     vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     const { backend, data, service } = shop([]);
-    await createCacheRefresher(service, data, () => context).refreshAll();
-    expect([...backend.paths].sort()).toEqual([...paths].sort());
+    await createCacheRefresher(service, data, () => till()).refreshAll();
+    expect(backend.paths).toHaveLength(REFRESHED_RESOURCES.length);
+    expect(new Set(backend.paths).size).toBe(backend.paths.length);
     const offered = backendRoutes();
-    expect(paths.filter((path) => !offered.has(path))).toEqual([]);
+    expect(backend.paths.filter((path) => !offered.has(path))).toEqual([]);
+  });
+
+  it('before a register is chosen the refresh leaves out the till\'s own parts', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const { backend, data, service } = shop([]);
+    await createCacheRefresher(service, data, () => null).refreshAll();
+    expect(backend.paths).toHaveLength(REFRESHED_RESOURCES.filter((resource) => resource.scope === 'shop').length);
+    expect(backend.paths).not.toContain('/shifts/current');
+    expect(backend.paths).not.toContain('/products');
   });
 
   it.each([
@@ -169,7 +178,7 @@ describe('the shift in the offline copy', () => {
     ['the shift of another register', { id: 's1', registerId: 'r2' }, null],
     ['no shift', null, null],
   ])('%s', (_name, shift, expected) => {
-    expect(cachedShiftFor({ shift }, 'r1')?.id ?? null).toBe(expected);
+    expect(cachedShiftFor(readCache({ shift }), 'r1')?.id ?? null).toBe(expected);
   });
 
   it('answers from the copy at once, and from the backend when asked after a change', async () => {
@@ -197,7 +206,7 @@ describe('the journal with sales still in the queue', () => {
     await store.update((record) => void (record.cache.sales = [pending('local-sale-1-a', 'k1')]));
     backend.sales = [{ id: '7', clientSaleId: 'k7' }];
     expect(ids(await data.getSales('b1'))).toEqual(['7']);
-    expect(ids((await cache()).sales as Json[])).toEqual(['local-sale-1-a', '7']);
+    expect(ids((await cache()).sales)).toEqual(['local-sale-1-a', '7']);
     goAway();
     expect(ids(await data.getSales('b1'))).toEqual(['local-sale-1-a', '7']);
   });

@@ -1,6 +1,8 @@
 import { isNetworkTypeFailure } from '../api/errors';
 import { queryString, type JsonObject, type RequestFn } from '../api/request';
-import { isLocalId, PRODUCT_CACHE_LIMIT, type Json } from '../offline/record';
+import { isObject, textOr } from '../../domain/shared/json';
+import { PRODUCT_CACHE_LIMIT, type CacheListField, type OfflineCache, type Row } from '../offline/cache';
+import { isLocalId } from '../offline/record';
 import type { DataService, ReadOptions } from './dataService';
 import { fullRefreshTasks, REFRESHED_RESOURCES, touchedRefreshTasks, type RefreshedResource } from './refreshedResources';
 
@@ -14,16 +16,15 @@ export interface ShopContext {
   sourceClientId: string;
 }
 
-const list = (answer: JsonObject, key: string): Json[] => {
+const list = (answer: JsonObject, key: string): Row[] => {
   const value = answer[key];
-  return Array.isArray(value) ? value.filter((item): item is Json => typeof item === 'object' && item !== null) : [];
+  return Array.isArray(value) ? value.filter(isObject) : [];
 };
-const listIn = (cache: Json, field: string): Json[] | null => (Array.isArray(cache[field]) ? (cache[field] as Json[]) : null);
-const isObject = (value: unknown): value is Json => typeof value === 'object' && value !== null && !Array.isArray(value);
-const text = (value: unknown): string => (typeof value === 'string' || typeof value === 'number' ? String(value) : '');
+const recordOrNull = (value: unknown): Row | null => (isObject(value) ? value : null);
+const text = (value: unknown): string => textOr(value);
 
 export interface ProductPage {
-  products: Json[];
+  products: Row[];
   total: number;
 }
 
@@ -32,17 +33,17 @@ const CATALOG_CEILING = 10_000;
 const CATALOG_PAGE = 200;
 
 // The branch the copy's products belong to, or '' when the copy does not say.
-const productBranch = (cache: Json): string => (isObject(cache.productCacheScope) ? text(cache.productCacheScope.branchId) : '');
+const productBranch = (cache: OfflineCache): string => text(cache.productCacheScope?.branchId);
 
 // A page of the catalog takes the place in the copy's list of what it replaces: from where the
 // copy had its first product to where it had its last (its own offsets when the copy had neither),
 // so products that moved between pages are neither lost nor kept twice. The products after it stay
 // until their own page arrives, so a refresh cut short by the backend going away keeps the rest of
 // the catalog; the last page ends the list.
-export function mergeProductPage(known: readonly Json[], page: readonly Json[], offset: number, total: number): Json[] {
+export function mergeProductPage(known: readonly Row[], page: readonly Row[], offset: number, total: number): Row[] {
   const fresh = new Set(page.map((product) => text(product.id)));
-  const stale = (list: readonly Json[]) => list.filter((product) => !fresh.has(text(product.id)));
-  const at = (product: Json | undefined) => (product ? known.findIndex((entry) => text(entry.id) === text(product.id)) : -1);
+  const stale = (list: readonly Row[]) => list.filter((product) => !fresh.has(text(product.id)));
+  const at = (product: Row | undefined) => (product ? known.findIndex((entry) => text(entry.id) === text(product.id)) : -1);
   const first = at(page[0]);
   const last = at(page[page.length - 1]);
   const start = first >= 0 ? Math.min(first, offset) : offset;
@@ -52,25 +53,24 @@ export function mergeProductPage(known: readonly Json[], page: readonly Json[], 
 }
 
 // The copy's products answer for the branch they were loaded for only.
-export function cachedProductsFor(cache: Json, branchId: string): Json[] | null {
-  const products = listIn(cache, 'products');
-  if (!products) return null;
+export function cachedProductsFor(cache: OfflineCache, branchId: string): Row[] | null {
+  const products = cache.products;
   const scope = productBranch(cache);
   return scope === '' || scope === branchId ? products : null;
 }
 
 // The backend's journal, with the sales this till recorded offline that the backend does not have
 // yet (told by their clientSaleId): their money is in the drawer and their goods off the shelf.
-export function withPendingSales(fresh: readonly Json[], known: readonly Json[]): Json[] {
+export function withPendingSales(fresh: readonly Row[], known: readonly Row[]): Row[] {
   const arrived = new Set(fresh.map((sale) => text(sale.clientSaleId)).filter((key) => key !== ''));
   const pending = known.filter((sale) => sale.offlinePending === true && isLocalId(sale.id) && !arrived.has(text(sale.clientSaleId)));
   return [...pending, ...fresh];
 }
 
 // The copy holds one shift: it answers only for the register it was opened on.
-export function cachedShiftFor(cache: Json, registerId: string): Json | null {
+export function cachedShiftFor(cache: OfflineCache, registerId: string): Row | null {
   const shift = cache.shift;
-  if (!isObject(shift)) return null;
+  if (!shift) return null;
   const register = text(shift.registerId);
   return register === '' || register === registerId ? shift : null;
 }
@@ -78,12 +78,12 @@ export function cachedShiftFor(cache: Json, registerId: string): Json | null {
 export function createShopData(service: DataService, request: RequestFn, loopback: boolean) {
   const pick = (normal: number, local: number) => (loopback ? local : normal);
 
-  const cachedList = (path: string, key: string, field: string, options: ReadOptions) => () =>
-    service.read<Json[]>(
+  const cachedList = (path: string, key: string, field: CacheListField, options: ReadOptions) => () =>
+    service.read<Row[]>(
       {
         remote: async () => list(await request(path), key),
         write: (cache, value) => void (cache[field] = value),
-        read: (cache) => listIn(cache, field),
+        read: (cache) => cache[field],
       },
       options,
     );
@@ -114,7 +114,7 @@ export function createShopData(service: DataService, request: RequestFn, loopbac
           const known = cachedProductsFor(cache, context.branchId) ?? [];
           cache.products = mergeProductPage(known, value.products, page.offset, value.total);
           cache.productCatalogTotal = value.total;
-          cache.productCacheScope = { ...(isObject(cache.productCacheScope) ? cache.productCacheScope : {}), branchId: context.branchId };
+          cache.productCacheScope = { ...cache.productCacheScope, branchId: context.branchId };
         },
         read: (cache) => {
           const products = cachedProductsFor(cache, context.branchId);
@@ -138,10 +138,10 @@ export function createShopData(service: DataService, request: RequestFn, loopbac
     getProductCategories: (branchId: string) =>
       cachedList('/categories' + queryString({ branchId }), 'categories', 'productCategories', {})(),
     getSales: (branchId?: string) =>
-      service.read<Json[]>({
+      service.read<Row[]>({
         remote: async () => list(await request('/sales' + queryString({ branchId })), 'sales'),
-        write: (cache, value) => void (cache.sales = withPendingSales(value, listIn(cache, 'sales') ?? [])),
-        read: (cache) => listIn(cache, 'sales'),
+        write: (cache, value) => void (cache.sales = withPendingSales(value, cache.sales)),
+        read: (cache) => cache.sales,
       }),
     // Balances decide what a receipt may take in bonuses or on credit: read fresh while the backend
     // answers, the copy only without it.
@@ -150,44 +150,45 @@ export function createShopData(service: DataService, request: RequestFn, loopbac
     getLoyaltyRules: cachedList('/pos/loyalty', 'rules', 'loyaltyRules', {}),
     getPaymentMethods: cachedList('/payment-methods', 'paymentMethods', 'paymentMethods', { forceRemote: true }),
     getCurrencyConfig: () =>
-      service.read<Json>({
-        remote: async () => (await request('/currency/config')).config as Json,
+      service.read<Row | null>({
+        remote: async () => recordOrNull((await request('/currency/config')).config),
         write: (cache, value) => void (cache.currencyConfig = value),
-        read: (cache) => (cache.currencyConfig as Json | null) ?? null,
+        read: (cache) => cache.currencyConfig,
       }),
     // Prefers the copy; after the till opened or closed a shift the caller asks for the backend.
     getShiftSummary: (context: Pick<ShopContext, 'branchId' | 'registerId' | 'userId'>, options: { forceRemote?: boolean } = {}) =>
-      service.read<Json | null>(
+      service.read<Row | null>(
         {
           remote: async () =>
-            ((await request('/shifts/current' + queryString({ storeId: context.branchId, registerId: context.registerId, userId: context.userId || undefined })))
-              .shift as Json | null) ?? null,
+            recordOrNull(
+              (await request('/shifts/current' + queryString({ storeId: context.branchId, registerId: context.registerId, userId: context.userId || undefined }))).shift,
+            ),
           write: (cache, value) => void (cache.shift = value),
           read: (cache) => cachedShiftFor(cache, context.registerId),
         },
         options.forceRemote ? { forceRemote: true } : { preferCache: true },
       ),
     getFinanceWorkspace: (branchId: string) =>
-      service.read<Json>(
+      service.read<Row>(
         {
           remote: async () => {
             const answer = await request('/finance' + queryString({ branchId }));
-            const body = (answer.finance as JsonObject | undefined) ?? answer;
+            const body = recordOrNull(answer.finance) ?? answer;
             return { categories: list(body, 'categories'), balances: list(body, 'balances'), operations: list(body, 'operations') };
           },
           write: (cache, value) => void (cache.financeWorkspace = value),
-          read: (cache) => (cache.financeWorkspace as Json | null) ?? null,
+          read: (cache) => cache.financeWorkspace,
         },
         { forceRemote: true, timeoutMs: 12_000, revalidate: true },
       ),
     getReceiptSettings: (branchId: string, options: { forceRemote?: boolean } = {}) =>
-      service.read<Json>(
+      service.read<Row | null>(
         {
-          remote: async () => (await request('/receipt-settings' + queryString({ branchId }))).settings as Json,
+          remote: async () => recordOrNull((await request('/receipt-settings' + queryString({ branchId }))).settings),
           write: (cache, value) => {
-            cache.receiptSettingsByBranch = { ...(cache.receiptSettingsByBranch as Json), [branchId || '__global__']: value };
+            if (value) cache.receiptSettingsByBranch = { ...cache.receiptSettingsByBranch, [branchId || '__global__']: value };
           },
-          read: (cache) => ((cache.receiptSettingsByBranch as Json)[branchId || '__global__'] as Json | undefined) ?? null,
+          read: (cache) => cache.receiptSettingsByBranch[branchId || '__global__'] ?? null,
         },
         options.forceRemote ? { forceRemote: true, timeoutMs: 12_000 } : { preferCache: true },
       ),
@@ -196,8 +197,8 @@ export function createShopData(service: DataService, request: RequestFn, loopbac
 
   // Every product of the branch, in pages by name, until the total or the ceiling; each page passes
   // through the copy, so without the backend the copy answers.
-  const catalog = async (context: ShopContext, ceiling = CATALOG_CEILING): Promise<Json[]> => {
-    const products: Json[] = [];
+  const catalog = async (context: ShopContext, ceiling = CATALOG_CEILING): Promise<Row[]> => {
+    const products: Row[] = [];
     for (let offset = 0; offset < ceiling; offset += CATALOG_PAGE) {
       const page = await productsPage(context, { limit: CATALOG_PAGE, offset });
       products.push(...page.products);

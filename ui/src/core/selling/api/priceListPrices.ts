@@ -12,7 +12,7 @@ import { ApiHttpError, sessionRequiredError } from '../../api/errors';
 import { jsonBody, queryString, type JsonObject, type RequestFn } from '../../api/request';
 import { cachedProductsFor } from '../../data/shopData';
 import type { DataService } from '../../data/dataService';
-import type { Json } from '../../offline/record';
+import type { OfflineCache } from '../../offline/cache';
 
 // A price list's prices for a set of products: from the backend in chunks, or worked out from the
 // offline copy (the list with its explicit items, and the catalog) when the backend is away.
@@ -62,8 +62,8 @@ async function resolveRemotely(request: RequestFn, priceListId: string, chunks: 
 }
 
 // The copy's answer: null when it does not hold the list, so the connection error stands.
-export function resolveFromCopy(cache: Json, branchId: string, priceListId: string, productIds: readonly string[]): ResolvedPriceList | null {
-  const listJson = asList(cache.priceLists).find((entry) => textOr(asRecord(entry).id) === priceListId);
+export function resolveFromCopy(cache: OfflineCache, branchId: string, priceListId: string, productIds: readonly string[]): ResolvedPriceList | null {
+  const listJson = cache.priceLists.find((entry) => textOr(asRecord(entry).id) === priceListId);
   if (listJson === undefined) return null;
   const priceList = mapPriceList(listJson);
   const wanted = new Set(productIds);

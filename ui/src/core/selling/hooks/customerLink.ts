@@ -6,7 +6,7 @@ import { isCustomerPaymentCode } from '../../../domain/checkout/paymentMethodLis
 import { mapCustomer, type Customer } from '../../../domain/customer/customer';
 import { useClientCore } from '../../ClientCoreContext';
 import { approveKeys } from './approve';
-import type { Json } from '../../offline/record';
+import type { Row } from '../../offline/cache';
 import type { CartStore } from '../stores/cartStore';
 import type { CustomerNeedState, CustomerNeedStore, CustomerPurpose } from '../stores/customerNeed';
 import type { Till } from './queries';
@@ -15,7 +15,7 @@ import { useCartStore } from './useCart';
 
 export const CUSTOMER_PERMISSION = 'pos.sales.customer';
 
-const mapCustomers = (rows: Json[]) => rows.map(mapCustomer);
+const mapCustomers = (rows: Row[]) => rows.map(mapCustomer);
 
 // The organisation's customers; a till without its backend answers from the offline copy.
 export function useCustomers() {

@@ -9,7 +9,7 @@ import { DEFAULT_CURRENCY_CONFIG, mapCurrencyConfig } from '../../../domain/mone
 import { mapShift } from '../../../domain/shift/shiftRecord';
 import { useAuth, useClientCore } from '../../ClientCoreContext';
 import { withPendingSales } from '../../data/shopData';
-import type { Json } from '../../offline/record';
+import type { Row } from '../../offline/cache';
 import { mapFinanceWorkspace } from '../api/financeRecords';
 import { productsAfterSale } from '../offline/pendingSale';
 import type { SellingApi } from '../api/sellingApi';
@@ -71,7 +71,7 @@ const contextOf = (till: Till) => ({ branchId: till.branchId, registerId: till.r
 
 export function useProducts(till: Till) {
   const core = useClientCore();
-  const select = useCallback((rows: Json[]) => rows.map((row) => mapProduct(row, { backendUrl: core.baseUrl() })), [core]);
+  const select = useCallback((rows: Row[]) => rows.map((row) => mapProduct(row, { backendUrl: core.baseUrl() })), [core]);
   return useQuery({
     queryKey: sellingKeys.products(till),
     queryFn: () => core.shop.catalog(contextOf(till)),
@@ -83,7 +83,7 @@ export function useProducts(till: Till) {
 
 export function useCategories(branchId: string) {
   const core = useClientCore();
-  const select = useCallback((rows: Json[]) => rows.map((row) => mapCategory(row, core.baseUrl())), [core]);
+  const select = useCallback((rows: Row[]) => rows.map((row) => mapCategory(row, core.baseUrl())), [core]);
   return useQuery({
     queryKey: sellingKeys.categories(branchId),
     queryFn: () => core.shop.getProductCategories(branchId),
@@ -110,7 +110,7 @@ export function usePaymentMethods() {
   return useQuery({ queryKey: sellingKeys.paymentMethods, queryFn: () => core.shop.getPaymentMethods(), select: usableMethods, staleTime: 5 * 60_000 });
 }
 
-const shiftOrNull = (row: Json | null) => (row ? mapShift(row) : null);
+const shiftOrNull = (row: Row | null) => (row ? mapShift(row) : null);
 
 export function useCurrentShift(till: Till) {
   const core = useClientCore();
@@ -122,7 +122,7 @@ export function useCurrentShift(till: Till) {
   });
 }
 
-const mapSales = (rows: Json[]) => rows.map(mapSale);
+const mapSales = (rows: Row[]) => rows.map(mapSale);
 
 // The branch's journal, with this till's sales that still wait in the queue.
 export function useSales(branchId: string) {
@@ -132,7 +132,7 @@ export function useSales(branchId: string) {
     queryFn: async () => {
       const sales = await core.shop.getSales(branchId);
       const copy = (await core.offline.current()).cache.sales;
-      return withPendingSales(sales, Array.isArray(copy) ? (copy as Json[]) : []);
+      return withPendingSales(sales, copy);
     },
     select: mapSales,
     enabled: branchId !== '',
@@ -185,7 +185,7 @@ export function useSellingRefresh() {
       products: (till: Till) => void client.invalidateQueries({ queryKey: sellingKeys.products(till) }),
       // What a receipt took is gone from the catalog until the backend's figures come back.
       takeFromCatalog: (till: Till, items: SaleRequest['items']) =>
-        void client.setQueryData<Json[]>(sellingKeys.products(till), (products) => products && productsAfterSale(products, items)),
+        void client.setQueryData<Row[]>(sellingKeys.products(till), (products) => products && productsAfterSale(products, items)),
     };
   }, [client, core]);
 }

@@ -10,7 +10,7 @@ import { bundleGiftPatches } from '../../../domain/loyalty/bundleGifts';
 import { mapLoyaltyRule, withCategoryNames } from '../../../domain/loyalty/loyaltyRule';
 import type { ProductCategories } from '../../../domain/loyalty/ruleScope';
 import { useClientCore } from '../../ClientCoreContext';
-import type { Json } from '../../offline/record';
+import type { Row } from '../../offline/cache';
 import { useCategories, useProducts, type Till } from './queries';
 import { useCart, useCartStore } from './useCart';
 
@@ -26,7 +26,7 @@ export function useScreenClockTicking(): void {
   }, [core]);
 }
 
-const mapRules = (rows: Json[]) => rows.map(mapLoyaltyRule);
+const mapRules = (rows: Row[]) => rows.map(mapLoyaltyRule);
 
 // What the rules need besides the receipt and its customer.
 export interface LoyaltyInputs {

@@ -1,3 +1,4 @@
+import { isObject } from '../../../domain/shared/json';
 import type { Json } from '../../offline/record';
 import type { FinanceOperationBody } from '../api/sellingApi';
 
@@ -17,7 +18,6 @@ export const DEFAULT_FINANCE_CATEGORIES: readonly Json[] = [
   { id: 4, type: 'expense', name: 'Возврат клиенту', color: '#ef4444', active: true },
 ];
 
-const isObject = (value: unknown): value is Json => typeof value === 'object' && value !== null && !Array.isArray(value);
 const listOf = (value: unknown): Json[] => (Array.isArray(value) ? value.filter(isObject) : []);
 const isKey = (value: unknown): value is string | number => typeof value === 'string' || typeof value === 'number';
 const sameId = (left: unknown, right: unknown) => isKey(left) && isKey(right) && String(left) === String(right);

@@ -1,5 +1,8 @@
 import { ApiHttpError } from '../../api/errors';
-import type { Json } from '../../offline/record';
+import { isObject } from '../../../domain/shared/json';
+
+// A request body as sent and as kept in local storage.
+type Json = Record<string, unknown>;
 import type { SafeStorage } from '../../storage/keyValue';
 
 // A money operation a browser sent without hearing the answer may be on the server already. Its
@@ -15,8 +18,6 @@ const PREFIX = 'verbix:pending-money:v1:';
 export function pendingMoneyKey(parts: readonly string[]): string {
   return PREFIX + JSON.stringify(parts);
 }
-
-const isObject = (value: unknown): value is Json => typeof value === 'object' && value !== null && !Array.isArray(value);
 
 // The same operation whatever ids the till gave it.
 function sameOperation(left: Json, right: Json): boolean {

@@ -1,6 +1,7 @@
 import { BONUS_CODE, DEBT_CODE } from '../../../domain/checkout/paymentMethods';
 import type { SaleRequest } from '../../../domain/checkout/saleRequest';
 import { roundQuantity, toMoney } from '../../../domain/money/money';
+import { isObject } from '../../../domain/shared/json';
 import { renumberSales, type Json } from '../../offline/record';
 
 // A sale recorded while the backend is away: the record the journal shows until the queue sends
@@ -15,9 +16,6 @@ export const CUSTOMER_NOT_CACHED = 'Клиент не найден в локал
 
 const SHIFT_BUCKETS = ['cash', 'card', 'click', 'payme', 'transfer', 'debt'] as const;
 
-function isObject(value: unknown): value is Json {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 const num = (value: unknown) => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
 const sameId = (left: unknown, right: unknown) =>

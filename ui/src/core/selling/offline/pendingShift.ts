@@ -1,3 +1,4 @@
+import { isObject } from '../../../domain/shared/json';
 import type { Json } from '../../offline/record';
 import type { CloseShiftBody, OpenShiftBody } from '../api/sellingApi';
 
@@ -7,7 +8,6 @@ import type { CloseShiftBody, OpenShiftBody } from '../api/sellingApi';
 
 const EMPTY_TOTALS = { cash: 0, card: 0, click: 0, payme: 0, transfer: 0, debt: 0, total: 0, refunds: 0, checks: 0, bouquetsBuilt: 0, ordersCreated: 0 };
 
-const isObject = (value: unknown): value is Json => typeof value === 'object' && value !== null && !Array.isArray(value);
 
 // The opening's client shift id is the shift's id until the server gives its own: sales rung up
 // in the shift carry it and the flush swaps it for the server's id.

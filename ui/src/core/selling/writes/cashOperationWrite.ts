@@ -1,14 +1,13 @@
 import { jsonBody, type RequestFn } from '../../api/request';
 import type { DataService, WriteSpec } from '../../data/dataService';
-import type { Json } from '../../offline/record';
+import { isObject } from '../../../domain/shared/json';
+import type { Row } from '../../offline/cache';
 import type { SafeStorage } from '../../storage/keyValue';
 import { recordPendingFinanceOperation } from '../offline/pendingFinance';
 import { pendingMoneyKey, pendingMoneySend } from '../offline/pendingMoney';
 import type { FinanceOperationBody } from '../api/sellingApi';
 
 export const CREATE_FINANCE_OPERATION = 'createFinanceOperation';
-
-const isObject = (value: unknown): value is Json => typeof value === 'object' && value !== null && !Array.isArray(value);
 
 // Cash put into or taken out of the drawer, as the data service writes it: sent at once when it
 // can, else moved in the copy's workspace and queued under its clientOperationId, by which the
@@ -18,9 +17,9 @@ export function financeOperationWrite(
   request: RequestFn,
   body: FinanceOperationBody,
   options: { pendingCopy?: { storage: SafeStorage; baseUrl: string }; now?: () => Date } = {},
-): WriteSpec<Json> {
+): WriteSpec<Row> {
   const now = options.now ?? (() => new Date());
-  const post = async (sent: Json) => {
+  const post = async (sent: Row): Promise<Row> => {
     const answer = await request('/finance/operations', jsonBody(sent));
     return isObject(answer.operation) ? answer.operation : {};
   };

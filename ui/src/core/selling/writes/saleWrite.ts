@@ -40,8 +40,7 @@ export function saleWrite(
     post: (cache, result) => {
       if (result.kind !== 'sold') return;
       const sale = result.answer.sale;
-      const known = Array.isArray(cache.sales) ? (cache.sales as { id?: unknown }[]) : [];
-      cache.sales = [sale, ...known.filter((entry) => String(entry.id) !== sale.id)];
+      cache.sales = [{ ...sale }, ...cache.sales.filter((entry) => String(entry.id) !== sale.id)];
     },
     requireRemote: !shiftQueued && options.desktop && body.printRequest?.enabled === true,
     offlineFirst: shiftQueued,

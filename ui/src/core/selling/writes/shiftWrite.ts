@@ -1,26 +1,26 @@
 import { mapShift, type Shift } from '../../../domain/shift/shiftRecord';
 import { jsonBody, type RequestFn } from '../../api/request';
 import type { DataService, WriteSpec } from '../../data/dataService';
-import type { Json, OfflineRecord } from '../../offline/record';
+import { isObject } from '../../../domain/shared/json';
+import type { OfflineCache, Row } from '../../offline/cache';
+import type { OfflineRecord } from '../../offline/record';
 import { recordClosedShift, recordOpenedShift } from '../offline/pendingShift';
 import type { CloseShiftBody, OpenShiftBody } from '../api/sellingApi';
 
 export const OPEN_SHIFT = 'openShift';
 export const CLOSE_SHIFT = 'closeShift';
 
-const isObject = (value: unknown): value is Json => typeof value === 'object' && value !== null && !Array.isArray(value);
-
-async function shiftAnswer(request: RequestFn, path: string, body: unknown): Promise<Json> {
+async function shiftAnswer(request: RequestFn, path: string, body: unknown): Promise<Row> {
   const answer = await request(path, jsonBody(body));
   return isObject(answer.shift) ? answer.shift : {};
 }
 
 // The backend's shift takes the copy's place, so the till still knows it when the backend goes away.
-const keepShift = (cache: Json, shift: Json) => void (cache.shift = shift);
+const keepShift = (cache: OfflineCache, shift: Row) => void (cache.shift = shift);
 
 // Queued as [body, client shift id]: the flush learns the server's id for that local id from the
 // answer, and the backend recognises a repeat of the opening by the same clientShiftId.
-export function openShiftWrite(request: RequestFn, body: OpenShiftBody, now: () => Date = () => new Date()): WriteSpec<Json> {
+export function openShiftWrite(request: RequestFn, body: OpenShiftBody, now: () => Date = () => new Date()): WriteSpec<Row> {
   return {
     remote: () => shiftAnswer(request, '/shifts/open', body),
     local: (cache) => recordOpenedShift(cache, body, now().toISOString()),
@@ -35,7 +35,7 @@ export function closeShiftWrite(
   target: { shiftId: string; serverId: string | null; registerId: string; storeId: string },
   body: CloseShiftBody,
   now: () => Date = () => new Date(),
-): WriteSpec<Json> {
+): WriteSpec<Row> {
   return {
     remote: () => shiftAnswer(request, `/shifts/${encodeURIComponent(target.serverId ?? target.shiftId)}/close`, body),
     local: (cache) => recordClosedShift(cache, target.shiftId, body, now().toISOString(), target),
