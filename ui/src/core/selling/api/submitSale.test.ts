@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { ApiConnectionError, ApiHttpError } from '../../api/errors';
 import type { RequestFn } from '../../api/request';
 import { submitSale } from './submitSale';
-import { saleFixture } from '../testing';
+import { saleFixture } from '../../../test/saleFixture';
 
 const request = saleFixture();
 

@@ -1,7 +1,7 @@
-import { describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
+import { refusal, scriptedRequest } from '../../../test/scriptedRequest';
 import type { SaleRequest } from '../../../domain/checkout/saleRequest';
-import { ApiConnectionError, ApiHttpError } from '../../api/errors';
-import type { RequestFn, RequestOptions } from '../../api/request';
+import { ApiConnectionError } from '../../api/errors';
 import { createDataService } from '../../data/dataService';
 import { createReachability } from '../../data/reachability';
 import { createOfflineStore } from '../../offline/offlineStore';
@@ -12,52 +12,16 @@ import { isRetryableError } from '../../sync/queueRules';
 import { createSyncStatusStore } from '../../sync/syncStatusStore';
 import { writeSale } from './saleWrite';
 import { QUEUED_SALE_KEY_REUSED } from '../api/submitSale';
-import { saleFixture } from '../testing';
+import { saleFixture } from '../../../test/saleFixture';
 
 const saleBody = saleFixture;
 
-type Stored = { request: Record<string, unknown>; sale: Record<string, unknown> };
-
-// POST /sales as the backend keeps it: one sale per clientSaleId, a repeat of the same sale
-// answered with the first answer and `replayed`, a different one refused with 409. `lax` plays
-// a backend that replays whatever it holds.
-function fakeBackend() {
-  const sales = new Map<string, Stored>();
-  const bodies: Record<string, unknown>[] = [];
-  const state = { down: false, lax: false, next: 500 };
-  const fingerprint = (body: Record<string, unknown>) =>
-    JSON.stringify([
-      body.total,
-      (body.items as Record<string, unknown>[]).map((item) => [item.productId, item.qty, item.price, item.discount]),
-      (body.payments as Record<string, unknown>[]).map((payment) => [payment.method, payment.amount, payment.amountBase]),
-    ]);
-  const record = (body: Record<string, unknown>) => {
-    const sale = {
-      id: String(state.next++),
-      clientSaleId: body.clientSaleId,
-      total: body.total,
-      items: (body.items as Record<string, unknown>[]).map((item) => ({ ...item, id: String(state.next++) })),
-      payments: body.payments,
-    };
-    sales.set(String(body.clientSaleId), { request: body, sale });
-    return sale;
-  };
-  const request = vi.fn(async (path: string, options?: RequestOptions) => {
-    if (state.down) throw new ApiConnectionError();
-    if (path !== '/sales' || options?.method !== 'POST') throw new Error('unexpected ' + path);
-    const body = JSON.parse(String(options.body)) as Record<string, unknown>;
-    bodies.push(body);
-    const known = sales.get(String(body.clientSaleId));
-    if (known) {
-      if (!state.lax && fingerprint(known.request) !== fingerprint(body)) {
-        throw new ApiHttpError(409, 'Этот чек уже проведён с другим составом или оплатой.', { code: 'SALE_KEY_REUSED', body: { sale: known.sale } });
-      }
-      return { sale: known.sale, replayed: true };
-    }
-    return { sale: record(body), replayed: false };
-  }) as unknown as RequestFn;
-  return { sales, bodies, state, request, record };
-}
+// The backend's answers to POST /sales, as the client reads them: the sale recorded now, the same
+// sale replayed, a different earlier sale replayed under the key, or the key refused as reused.
+const SERVER_SALE_ID = '500';
+const recorded = (body: Record<string, unknown>) => ({ sale: { ...body, id: SERVER_SALE_ID }, replayed: false });
+const replayed = (body: Record<string, unknown>) => ({ sale: { ...body, id: SERVER_SALE_ID }, replayed: true });
+const otherSale = (body: Record<string, unknown>) => ({ ...body, id: SERVER_SALE_ID, total: 120_000, payments: [{ method: 'card', amount: 120_000, amountBase: 120_000 }] });
 
 function setup(options: { runtime: 'browser' | 'desktop'; offlineMode: boolean }) {
   const store = createOfflineStore({ host: null, database: { read: async () => null, write: async () => undefined }, local: safeStorage(memoryStorage()) });
@@ -65,7 +29,8 @@ function setup(options: { runtime: 'browser' | 'desktop'; offlineMode: boolean }
   const clock = { now: Date.parse('2026-12-15T12:00:00Z') };
   const reach = createReachability({ loopback: true, now: () => clock.now, browserOnline: () => true });
   const service = createDataService({ store, reach, status, runtime: options.runtime, offlineModeEnabled: () => options.offlineMode, scheduleFlush: () => undefined, now: () => clock.now });
-  const backend = fakeBackend();
+  const backend = scriptedRequest();
+  backend.answer('/sales', recorded);
   const flusher = createFlusher({
     store,
     reach,
@@ -118,30 +83,26 @@ describe('where a sale goes', () => {
 
 describe('the flush reads a queued sale\'s answer as the checkout does', () => {
   it.each([
-    ['a fresh sale', () => undefined, 'sent'],
-    ['a sale the backend recorded before its answer was lost', (backend: ReturnType<typeof fakeBackend>, body: SaleRequest) => backend.record({ ...body }), 'sent'],
-    ['a replay of a different earlier sale', (backend: ReturnType<typeof fakeBackend>, body: SaleRequest) => {
-      backend.record({ ...body, total: 120_000, payments: [{ method: 'card', amount: 120_000, amountBase: 120_000 }] });
-      backend.state.lax = true;
-    }, 'failed'],
-    ['a key the backend refuses as reused for a different sale', (backend: ReturnType<typeof fakeBackend>, body: SaleRequest) => backend.record({ ...body, total: 120_000 }), 'failed'],
-  ] as const)('%s', async (_name, before, expected) => {
+    ['a fresh sale', recorded, 'sent'],
+    ['a sale the backend recorded before its answer was lost', replayed, 'sent'],
+    ['a replay of a different earlier sale', (body: Record<string, unknown>) => ({ sale: otherSale(body), replayed: true }), 'failed'],
+    ['a key the backend refuses as reused for a different sale', refusal(409, 'SALE_KEY_REUSED', undefined, { sale: otherSale({ clientSaleId: 'sale-1' }) }), 'failed'],
+  ] as const)('%s', async (_name, answer, expected) => {
     const { store, status, backend, flusher, sell, later } = setup({ runtime: 'browser', offlineMode: true });
     backend.state.down = true;
-    const body = saleBody();
-    const queued = await sell(body);
+    const queued = await sell(saleBody());
     const localId = queued.kind === 'queued' ? queued.sale.id : '';
     backend.state.down = false;
-    before(backend, body);
+    backend.answer('/sales', answer);
     later();
 
     await flusher.flush();
     const record = await store.current();
     expect(record.queue).toEqual([]);
-    expect(backend.sales.size).toBe(1);
-    expect(backend.bodies.every((sent) => sent.clientSaleId === 'sale-1')).toBe(true);
+    expect(backend.sent('/sales')).toHaveLength(1);
+    expect(backend.sent('/sales').every((sent) => sent.clientSaleId === 'sale-1')).toBe(true);
     if (expected === 'sent') {
-      expect(record.idMap[localId]).toBe(backend.sales.get('sale-1')?.sale.id);
+      expect(record.idMap[localId]).toBe(SERVER_SALE_ID);
       expect(record.failedQueue).toEqual([]);
       expect(status.getState().failedCount).toBe(0);
     } else {
@@ -157,10 +118,9 @@ describe('the flush reads a queued sale\'s answer as the checkout does', () => {
   it('says in the failed operation\'s error that the earlier sale stands', async () => {
     const { store, backend, flusher, sell, later } = setup({ runtime: 'browser', offlineMode: true });
     backend.state.down = true;
-    const body = saleBody();
-    await sell(body);
+    await sell(saleBody());
     backend.state.down = false;
-    backend.record({ ...body, total: 120_000 });
+    backend.answer('/sales', refusal(409, 'SALE_KEY_REUSED', undefined, { sale: otherSale({ clientSaleId: 'sale-1' }) }));
     later();
     await flusher.flush();
     expect((await store.current()).failedQueue[0]?.lastError).toBe(QUEUED_SALE_KEY_REUSED);
@@ -179,6 +139,6 @@ describe('the flush reads a queued sale\'s answer as the checkout does', () => {
     later();
     await flusher.flush();
     expect((await store.current()).queue).toHaveLength(0);
-    expect(backend.sales.size).toBe(1);
+    expect(backend.sent('/sales')).toHaveLength(1);
   });
 });

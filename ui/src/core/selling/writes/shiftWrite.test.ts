@@ -1,11 +1,11 @@
-import { describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
+import { refusal, scriptedRequest, type ScriptedBackend } from '../../../test/scriptedRequest';
 import type { SaleRequest } from '../../../domain/checkout/saleRequest';
-import { ApiConnectionError, ApiHttpError } from '../../api/errors';
-import type { RequestFn, RequestOptions } from '../../api/request';
+import { ApiConnectionError } from '../../api/errors';
 import { createDataService } from '../../data/dataService';
 import { createReachability } from '../../data/reachability';
 import { createOfflineStore } from '../../offline/offlineStore';
-import type { Json } from '../../offline/record';
+import type { Row } from '../../offline/cache';
 import { memoryStorage, safeStorage } from '../../storage/keyValue';
 import { createFlusher } from '../../sync/flush';
 import { createActionSender } from '../../sync/queueActions';
@@ -15,65 +15,22 @@ import { pendingMoneyKey } from '../offline/pendingMoney';
 import { writeSale } from './saleWrite';
 import type { CloseShiftBody, FinanceOperationBody, OpenShiftBody } from '../api/sellingApi';
 import { writeCloseShift, writeOpenShift } from './shiftWrite';
-import { saleFixture } from '../testing';
+import { saleFixture } from '../../../test/saleFixture';
 
-// The backend's shifts, sales and cash operations as the real one keeps them: an opening keyed
-// by clientShiftId, a close of an unknown shift answered 404, a sale bound to the shift it names
-// (else the register's open one), a cash operation keyed by clientOperationId.
-function fakeBackend() {
-  // `afterCall` plays a backend that dies after answering a given request.
-  const state = { down: false, next: 700, afterCall: (_path: string) => undefined as void };
-  const shifts = new Map<string, Json>();
-  const sales = new Map<string, Json>();
-  const operations = new Map<string, Json>();
-  const calls: string[] = [];
-  const open = () => [...shifts.values()].find((shift) => shift.status === 'open');
-  const route = (path: string, body: Json): Json => {
-    if (path === '/shifts/open') {
-      const known = [...shifts.values()].find((shift) => shift.clientShiftId === body.clientShiftId) ?? open();
-      if (known) return { shift: known };
-      const shift = { id: String(state.next++), status: 'open', openingCash: body.openingCash, closingCash: null, clientShiftId: body.clientShiftId, totals: {} };
-      shifts.set(shift.id, shift);
-      return { shift };
-    }
-    const close = /^\/shifts\/([^/]+)\/close$/.exec(path);
-    if (close) {
-      const shift = shifts.get(decodeURIComponent(close[1] ?? ''));
-      if (!shift) throw new ApiHttpError(404, 'Смена не найдена (shift not found). Обновите страницу и попробуйте снова.', { code: 'SHIFT_NOT_FOUND' });
-      if (shift.status === 'open') Object.assign(shift, { status: 'closed', closingCash: body.closingCash, closingCashByCurrency: body.closingCashByCurrency });
-      return { shift };
-    }
-    if (path === '/sales') {
-      const known = sales.get(String(body.clientSaleId));
-      if (known) return { sale: known, replayed: true };
-      const named = shifts.get(String(body.shiftId));
-      const shift = named ?? open();
-      if (!shift || shift.status !== 'open') throw new ApiHttpError(409, 'Смена на этой кассе не открыта. Откройте смену перед продажей.', { code: 'SHIFT_NOT_OPEN' });
-      const items = (body.items as Json[]).map((item) => ({ ...item, id: String(state.next++) }));
-      const sale = { ...body, id: String(state.next++), items, shiftId: shift.id };
-      sales.set(String(body.clientSaleId), sale);
-      return { sale, replayed: false };
-    }
-    if (path === '/finance/operations') {
-      const known = operations.get(String(body.clientOperationId));
-      if (known) return { operation: known };
-      const operation = { ...body, id: state.next++ };
-      operations.set(String(body.clientOperationId), operation);
-      return { operation };
-    }
-    throw new Error('unexpected ' + path);
-  };
-  const request = vi.fn(async (path: string, options?: RequestOptions) => {
-    if (state.down) throw new ApiConnectionError();
-    calls.push(path);
-    const answer = route(path, JSON.parse(String(options?.body ?? '{}')) as Json);
-    state.afterCall(path);
-    return answer;
-  }) as unknown as RequestFn;
-  return { state, shifts, sales, operations, calls, request };
+// The backend's answers as the client reads them: each change answered with its record under a
+// server id. What the client does with them (queueing, order, ids learnt) is what is checked here.
+const SERVER_SHIFT = '700';
+function answerAll(backend: ScriptedBackend) {
+  backend.answer('/shifts/open', (body) => ({ shift: { id: SERVER_SHIFT, status: 'open', openingCash: body.openingCash, closingCash: null, clientShiftId: body.clientShiftId, totals: {} } }));
+  backend.answer(/^\/shifts\/[^/]+\/close$/, (body, path) => ({
+    shift: { id: decodeURIComponent(path.split('/')[2] ?? ''), status: 'closed', closingCash: body.closingCash, closingCashByCurrency: body.closingCashByCurrency },
+  }));
+  backend.answer('/sales', (body) => ({ sale: { ...body, id: '800' }, replayed: false }));
+  backend.answer('/finance/operations', (body) => ({ operation: { ...body, id: 900 } }));
 }
+const CLOSE = /^\/shifts\/[^/]+\/close$/;
 
-function setup(options: { runtime: 'browser' | 'desktop'; offlineMode: boolean; cache?: Json }) {
+function setup(options: { runtime: 'browser' | 'desktop'; offlineMode: boolean; cache?: Row }) {
   const store = createOfflineStore({
     host: null,
     database: { read: async () => (options.cache ? { version: 1, cache: options.cache, queue: [], failedQueue: [], idMap: {}, updatedAt: '' } : null), write: async () => undefined },
@@ -83,7 +40,8 @@ function setup(options: { runtime: 'browser' | 'desktop'; offlineMode: boolean; 
   const clock = { now: Date.parse('2026-12-15T12:00:00Z') };
   const reach = createReachability({ loopback: true, now: () => clock.now, browserOnline: () => true });
   const data = createDataService({ store, reach, status, runtime: options.runtime, offlineModeEnabled: () => options.offlineMode, scheduleFlush: () => undefined, now: () => clock.now });
-  const backend = fakeBackend();
+  const backend = scriptedRequest();
+  answerAll(backend);
   const flusher = createFlusher({
     store,
     reach,
@@ -146,7 +104,6 @@ describe('where a shift change or a cash operation goes', () => {
     for (const [kind, write] of Object.entries(writes)) {
       const { store, backend, deps } = setup({ runtime, offlineMode, cache: { financeWorkspace: { categories: [], balances: [{ id: 5, name: 'Касса', balance: 0, currency: 'UZS' }], operations: [] } } });
       backend.state.down = down;
-      if (kind === 'close') backend.shifts.set('41', { id: '41', status: 'open' });
       const outcome = write(deps);
       if (expected === 'refused') {
         await expect(outcome, kind).rejects.toBeInstanceOf(ApiConnectionError);
@@ -175,12 +132,13 @@ describe('where a shift change or a cash operation goes', () => {
     expect((await store.current()).cache.shift).toMatchObject({ id: opened.id, status: 'open', openingCash: 300_000 });
     await writeCloseShift(deps, target(opened.id), closing);
     expect((await store.current()).cache.shift).toMatchObject({ id: opened.id, status: 'closed', closingCash: 452_000 });
-    expect(backend.calls).toEqual(['/shifts/open', `/shifts/${opened.id}/close`]);
+    expect(backend.calls.map((call) => call.path)).toEqual(['/shifts/open', `/shifts/${SERVER_SHIFT}/close`]);
   });
 
   it('shows the backend\'s refusal of a close and queues nothing', async () => {
-    const { store, deps } = setup({ runtime: 'browser', offlineMode: true });
-    await expect(writeCloseShift(deps, target('99'), closing)).rejects.toMatchObject({ status: 404 });
+    const { store, backend, deps } = setup({ runtime: 'browser', offlineMode: true });
+    backend.answer(CLOSE, refusal(404, 'SHIFT_NOT_FOUND'));
+    await expect(writeCloseShift(deps, target('99'), closing)).rejects.toMatchObject({ status: 404, message: 'Отказ сервера (SHIFT_NOT_FOUND)' });
     expect((await store.current()).queue).toEqual([]);
   });
 });
@@ -218,10 +176,11 @@ describe('a shift kept on the till while the backend is away', () => {
     expect(backend.calls).toEqual([]);
 
     await flusher.flush();
-    const [shift] = [...backend.shifts.values()];
-    expect(shift).toMatchObject({ status: 'closed', openingCash: 300_000, closingCash: 452_000 });
+    expect(backend.calls.map((call) => call.path)).toEqual(['/shifts/open', `/shifts/${SERVER_SHIFT}/close`]);
+    expect(backend.sent('/shifts/open')).toMatchObject([{ openingCash: 300_000, clientShiftId: LOCAL_SHIFT }]);
+    expect(backend.sent(CLOSE)).toMatchObject([{ closingCash: 452_000 }]);
     // Once mapped, a later close goes straight to the server's shift.
-    expect((await store.current()).idMap[LOCAL_SHIFT]).toBe(shift?.id);
+    expect((await store.current()).idMap[LOCAL_SHIFT]).toBe(SERVER_SHIFT);
   });
 });
 
@@ -251,11 +210,11 @@ describe('the whole offline shift reaching the backend', () => {
     backend.state.down = false;
     later();
     await flusher.flush();
-    const [server] = [...backend.shifts.values()];
-    expect(backend.calls).toEqual(['/shifts/open', '/sales', '/finance/operations', `/shifts/${String(server?.id)}/close`]);
-    expect(server).toMatchObject({ status: 'closed', openingCash: 300_000, closingCash: 452_000 });
-    expect(backend.sales.get('sale-offline-1')).toMatchObject({ shiftId: server?.id });
-    expect([...backend.operations.values()]).toMatchObject([{ type: 'income', amount: 50_000, toBalanceId: 5 }]);
+    expect(backend.calls.map((call) => call.path)).toEqual(['/shifts/open', '/sales', '/finance/operations', `/shifts/${SERVER_SHIFT}/close`]);
+    expect(backend.sent('/shifts/open')).toMatchObject([{ openingCash: 300_000 }]);
+    expect(backend.sent('/sales')).toMatchObject([{ clientSaleId: 'sale-offline-1', shiftId: SERVER_SHIFT }]);
+    expect(backend.sent('/finance/operations')).toMatchObject([{ type: 'income', amount: 50_000, toBalanceId: 5 }]);
+    expect(backend.sent(CLOSE)).toMatchObject([{ closingCash: 452_000 }]);
     const record = await store.current();
     expect(record.queue).toEqual([]);
     expect(record.failedQueue).toEqual([]);
@@ -278,14 +237,13 @@ describe('the whole offline shift reaching the backend', () => {
     expect(backend.calls).toEqual([]);
 
     await flusher.flush();
-    const [server] = [...backend.shifts.values()];
-    expect(backend.calls).toEqual(['/shifts/open', '/sales']);
-    expect(backend.sales.get('sale-offline-1')).toMatchObject({ shiftId: server?.id });
+    expect(backend.calls.map((call) => call.path)).toEqual(['/shifts/open', '/sales']);
+    expect(backend.sent('/sales')).toMatchObject([{ clientSaleId: 'sale-offline-1', shiftId: SERVER_SHIFT }]);
 
     // The screen still holds the local id; the next sale goes straight to the server's shift.
     const next = await writeSale(deps, { ...ringUp(shift.id), clientSaleId: 'sale-online-2' }, { desktop: false });
     expect(next.kind).toBe('sold');
-    expect(backend.sales.get('sale-online-2')).toMatchObject({ shiftId: server?.id });
+    expect(backend.sent('/sales').at(-1)).toMatchObject({ clientSaleId: 'sale-online-2', shiftId: SERVER_SHIFT });
   });
 
   it('does not open the shift twice when the backend goes away again right after the opening arrived', async () => {
@@ -305,27 +263,26 @@ describe('the whole offline shift reaching the backend', () => {
     backend.state.down = false;
     later();
     await flusher.flush();
-    const [server, ...more] = [...backend.shifts.values()];
-    expect(more).toEqual([]);
-    expect(backend.sales.get('sale-offline-1')).toMatchObject({ shiftId: server?.id });
-    expect(server).toMatchObject({ status: 'closed', closingCash: 452_000 });
+    expect(backend.calls.map((call) => call.path)).toEqual(['/shifts/open', '/sales', `/shifts/${SERVER_SHIFT}/close`]);
+    expect(backend.sent('/sales')).toMatchObject([{ shiftId: SERVER_SHIFT }]);
+    expect(backend.sent(CLOSE)).toMatchObject([{ closingCash: 452_000 }]);
     expect((await store.current()).queue).toEqual([]);
   });
 
   it('keeps a close the backend refuses in the failed queue for a retry, not dropping it', async () => {
     const { store, backend, deps, flusher, later } = setup({ runtime: 'desktop', offlineMode: false });
-    backend.shifts.set('41', { id: '41', status: 'open' });
     backend.state.down = true;
     await writeCloseShift(deps, target('41'), closing);
     backend.state.down = false;
     later();
-    const request = backend.request as unknown as ReturnType<typeof vi.fn>;
-    request.mockRejectedValueOnce(new ApiHttpError(403, 'Нет права закрывать смену', { code: 'POS_PERMISSION_DENIED' }));
+    const closeAnswer = (body: Record<string, unknown>) => ({ shift: { id: '41', status: 'closed', closingCash: body.closingCash } });
+    backend.answer(CLOSE, refusal(403, 'POS_PERMISSION_DENIED'), closeAnswer);
     await flusher.flush();
-    expect((await store.current()).failedQueue).toMatchObject([{ action: 'closeShift', attempts: 1, lastError: 'Нет права закрывать смену' }]);
+    expect((await store.current()).failedQueue).toMatchObject([{ action: 'closeShift', attempts: 1, lastError: 'Отказ сервера (POS_PERMISSION_DENIED)' }]);
     // The cashier's full sync sends it again.
     await flusher.flush({ forced: true });
     expect((await store.current()).failedQueue).toEqual([]);
-    expect(backend.shifts.get('41')).toMatchObject({ status: 'closed', closingCash: 452_000 });
+    expect(backend.calls.map((call) => call.path)).toEqual(['/shifts/41/close', '/shifts/41/close']);
+    expect(backend.sent(CLOSE).at(-1)).toMatchObject({ closingCash: 452_000 });
   });
 });

@@ -1,5 +1,5 @@
-import { buildSaleRequest, type SaleRequest } from '../../domain/checkout/saleRequest';
-import { DEFAULT_CURRENCY_CONFIG } from '../../domain/money/currency';
+import { buildSaleRequest, type SaleRequest } from '../domain/checkout/saleRequest';
+import { DEFAULT_CURRENCY_CONFIG } from '../domain/money/currency';
 
 // The sale the selling client's tests send: two roses for 100 000, paid in cash.
 export function saleFixture(change: { printTargetDeviceId?: string | null; cash?: number } = {}): SaleRequest {
