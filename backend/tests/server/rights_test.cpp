@@ -230,7 +230,9 @@ TEST_F(StaffRights, EachRouteFamilyRefusesWhoeverLacksTheRightOrTheBranch) {
     SCOPED_TRACE(c.who + " " + c.method + " " + c.path);
     HttpReply reply = call(c.who, c.method, c.path, c.body);
     EXPECT_EQ(reply.status, c.status) << reply.body;
-    if (c.code) EXPECT_EQ(reply.json_body().value("code", ""), c.code);
+    if (c.code) {
+      EXPECT_EQ(reply.json_body().value("code", ""), c.code);
+    }
   }
   // Nothing the refused requests asked for happened.
   auto db = server.reader();
@@ -280,7 +282,9 @@ TEST_F(StaffRights, ProductCostGoesOnlyToWhoMaySeeIt) {
     ASSERT_EQ(list.status, 200) << list.body;
     const json product = list.json_body()["products"].at(0);
     EXPECT_EQ(product.contains("cost"), c.sees_cost);
-    if (c.sees_cost) EXPECT_EQ(product["cost"], 8000);
+    if (c.sees_cost) {
+      EXPECT_EQ(product["cost"], 8000);
+    }
     HttpReply found = call(c.who, "GET", "/api/products/lookup?code=10001&branchId=" + branch);
     ASSERT_EQ(found.status, 200) << found.body;
     EXPECT_EQ(found.json_body()["product"].contains("cost"), c.sees_cost);
