@@ -117,7 +117,7 @@ TEST(SaleMoney, TheRecordedFiguresAreTheServers) {
                    {payment("cash", 35002)}, 35002, {{"discount", 4000}, {"deliveryAmount", 0}});
   HttpReply reply = shop.call("POST", "/api/sales", body);
   ASSERT_EQ(reply.status, 200) << reply.body;
-  const json& sold = reply.json_body()["sale"];
+  const json sold = reply.json_body()["sale"];
   EXPECT_EQ(sold["total"], 35000);
   EXPECT_EQ(sold["discount"], 4000);
   EXPECT_EQ(sold["goodsTotal"], 35000);
