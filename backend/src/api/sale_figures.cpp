@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <set>
 
 #include "api/amounts.h"
 #include "core/money.h"
@@ -97,13 +98,22 @@ std::optional<ApiError> check_foreign(const FigurePayment& p, const ConfiguredRa
                       ". Обновите курсы валют и повторите оплату.");
   }
   const double worth = units * rate;
-  if (static_cast<double>(p.amount_base) > worth + allowance) {
+  // Nothing paid counts as nothing, whatever the rounding.
+  if (static_cast<double>(p.amount_base) > (p.amount > 0 ? worth + allowance : 0.0)) {
     return refuse("PAYMENT_OVERVALUED",
                   "Оплата " + amount + " засчитана как " + sum_text(p.amount_base) +
                       ", а по курсу магазина это " +
                       sum_text(static_cast<std::int64_t>(std::llround(worth))) + ".");
   }
   return std::nullopt;
+}
+
+double rate_rounding(double units, double rate) {
+  return 0.5 * units + std::max(static_cast<double>(kRoundingTolerance), 0.003 * units * rate);
+}
+
+double cents_rounding(double rate, std::size_t receipt_lines) {
+  return 0.005 * rate * static_cast<double>(receipt_lines + 1);
 }
 
 std::expected<std::int64_t, ApiError> payments_paid(const SaleClaim& claim,
@@ -114,27 +124,39 @@ std::expected<std::int64_t, ApiError> payments_paid(const SaleClaim& claim,
                                           " строк оплаты, допустимо не больше " +
                                           std::to_string(kMaxPaymentLines) + "."));
   }
-  // A rounding gap of foreign payments may land on the last line whatever its currency.
-  double foreign_slack = 0;
+  // Together the payments may count above their worth only by the till's
+  // rounding: each foreign payment's own, and the cents of the receipt's lines
+  // once per currency (they land on one payment, whichever covers the rest).
+  // That rounding gap may sit on any line, the last sum line included.
+  double excess = 0;
+  double slack = 0;
+  std::set<std::string> cents_counted;
   for (const FigurePayment& p : claim.payments) {
     if (!in_money_range(p.amount)) return std::unexpected(too_large("Сумма оплаты"));
     if (!in_money_range(p.amount_base)) return std::unexpected(too_large("Сумма оплаты в сумах"));
-    if (p.currency == "UZS") continue;
+    if (p.currency == "UZS") {
+      excess += std::max(0.0, static_cast<double>(p.amount_base - p.amount));
+      continue;
+    }
     if (auto refusal = check_foreign(p, rates, claim.lines.size())) {
       return std::unexpected(*refusal);
     }
-    foreign_slack +=
-        foreign_rounding_allowance(static_cast<double>(p.amount) / 100.0,
-                                   nearest_rate(rates.at(p.currency), p.rate), claim.lines.size());
+    const double units = static_cast<double>(p.amount) / 100.0;
+    const double rate = nearest_rate(rates.at(p.currency), p.rate);
+    excess += std::max(0.0, static_cast<double>(p.amount_base) - units * rate);
+    slack += rate_rounding(units, rate);
+    if (p.amount > 0 && cents_counted.insert(p.currency).second) {
+      slack += cents_rounding(rate, claim.lines.size());
+    }
+  }
+  if (excess > slack) {
+    return std::unexpected(refuse(
+        "PAYMENT_OVERVALUED", "Оплаты засчитаны на " +
+                                  sum_text(static_cast<std::int64_t>(std::llround(excess))) +
+                                  " больше, чем они стоят по курсу магазина. Проверьте оплату."));
   }
   std::int64_t paid = 0;
   for (const FigurePayment& p : claim.payments) {
-    if (p.currency == "UZS" &&
-        static_cast<double>(p.amount_base) > static_cast<double>(p.amount) + foreign_slack) {
-      return std::unexpected(refuse(
-          "PAYMENT_OVERVALUED",
-          "Оплата " + sum_text(p.amount) + " засчитана как " + sum_text(p.amount_base) + "."));
-    }
     auto sum = checked_add(paid, p.amount_base);
     if (!sum) return std::unexpected(too_large("Сумма оплат"));
     paid = *sum;
@@ -145,8 +167,7 @@ std::expected<std::int64_t, ApiError> payments_paid(const SaleClaim& claim,
 }  // namespace
 
 double foreign_rounding_allowance(double units, double rate, std::size_t receipt_lines) {
-  return 0.5 * units + 0.005 * rate * static_cast<double>(receipt_lines + 1) +
-         std::max(static_cast<double>(kRoundingTolerance), 0.003 * units * rate);
+  return rate_rounding(units, rate) + cents_rounding(rate, receipt_lines);
 }
 
 std::expected<SaleFigures, ApiError> receipt_figures(const std::vector<FigureLine>& lines,
