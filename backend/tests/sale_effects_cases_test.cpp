@@ -62,7 +62,9 @@ void check_row(const json& row) {
   const json& before = row["before"];
   std::map<std::int64_t, store::Product> products;
   for (const json& product : before["products"]) {
-    products[id_of(product["id"])] = {.id = id_of(product["id"]), .kind = product["kind"]};
+    store::Product& known = products[id_of(product["id"])];
+    known.id = id_of(product["id"]);
+    known.kind = product["kind"];
   }
   auto effects = sale_effects(request_of(sale), products, balances_of(before["customer"]));
 
