@@ -77,6 +77,8 @@ export default defineConfig(
         { type: 'ui', pattern: 'src/ui' },
         { type: 'assets', pattern: 'src/assets' },
         { type: 'test-support', pattern: 'src/test' },
+        // The case tables the till's and the backend's rules are both tested against.
+        { type: 'rule-cases', pattern: 'rules/cases' },
       ],
       'boundaries/files': [{ category: 'test', pattern: '**/*.test.{ts,tsx}' }],
     },
@@ -93,10 +95,10 @@ export default defineConfig(
                 from: { element: { type: from } },
                 allow: { to: { element: { types: to } } },
               })),
-            // Only tests use the test helpers.
+            // Only tests use the test helpers and the shared case tables.
             {
               from: { file: { categories: 'test' } },
-              allow: { to: { element: { type: 'test-support' } } },
+              allow: { to: { element: { types: ['test-support', 'rule-cases'] } } },
             },
           ],
           message:

@@ -11,8 +11,12 @@
 namespace verbix::backend {
 namespace {
 
+// Halves up as the till rounds: a value within a relative 1e-9 of a half is
+// that half, so 35 × 0.1 % gives what the till's receipt showed.
 std::int64_t rounded(double amount) {
-  return static_cast<std::int64_t>(std::floor(amount + 0.5));
+  const double floor = std::floor(amount);
+  const double tolerance = 1e-9 * std::max(1.0, std::fabs(amount));
+  return static_cast<std::int64_t>(amount - floor + tolerance >= 0.5 ? floor + 1 : floor);
 }
 
 std::int64_t minor(const json& object, const char* key) {
@@ -144,6 +148,11 @@ std::vector<double> earned_gifts(const std::vector<const ScopedRule*>& rules,
   return gifts;
 }
 
+bool time_limited(const store::LoyaltyRule& rule) {
+  return !rule.starts_at.empty() || !rule.ends_at.empty() || !rule.start_time.empty() ||
+         !rule.end_time.empty() || !rule.days_of_week.empty();
+}
+
 }  // namespace
 
 LoyaltyAllowance loyalty_allowance(const LoyaltyInputs& inputs) {
@@ -185,10 +194,10 @@ std::vector<LoyaltyLine> loyalty_lines(const json& sale) {
     LoyaltyLine line;
     line.price = minor(item, "price");
     line.qty = number(item, "qty");
-    line.net =
-        item.contains("total")
-            ? minor(item, "total")
-            : std::max<std::int64_t>(0, rounded(line.price * line.qty) - minor(item, "discount"));
+    // The net from the line's own price, quantity and discount: a total the
+    // till states would let it widen what loyalty allows.
+    line.net = std::max<std::int64_t>(
+        0, rounded(static_cast<double>(line.price) * line.qty) - minor(item, "discount"));
     line.gift_qty = std::floor(number(item, "promotionGiftQty"));
     line.gift_discount = minor(item, "promotionGiftDiscount");
     if (item.is_object()) {
@@ -203,7 +212,9 @@ std::vector<LoyaltyLine> loyalty_lines(const json& sale) {
   return lines;
 }
 
-LoyaltyAllowance loyalty_allowance(store::Db& db, const Session& session, const json& sale) {
+namespace {
+
+LoyaltyInputs read_inputs(store::Db& db, const Session& session, const json& sale) {
   const std::int64_t organisation = session.organisation_id;
   LoyaltyInputs inputs{.lines = loyalty_lines(sale), .branch_id = session.branch_id};
   for (LoyaltyLine& line : inputs.lines) {
@@ -233,7 +244,55 @@ LoyaltyAllowance loyalty_allowance(store::Db& db, const Session& session, const 
       inputs.customer_percent = listing->customer.discount + listing->card_discount_percent;
     }
   }
-  return loyalty_allowance(inputs);
+  return inputs;
+}
+
+}  // namespace
+
+LoyaltyAllowance loyalty_allowance(store::Db& db, const Session& session, const json& sale) {
+  return loyalty_allowance(read_inputs(db, session, sale));
+}
+
+BonusAccrual bonus_accrual(store::Db& db, const Session& session, const json& sale) {
+  BonusAccrual accrual;
+  if (!sale.contains("customerId") || !id_value(sale["customerId"])) return accrual;
+  const LoyaltyInputs inputs = read_inputs(db, session, sale);
+  std::vector<const ScopedRule*> rules;
+  for (const ScopedRule& entry : inputs.rules) {
+    if (entry.rule.type == "bonus_campaign" && applies(entry.rule, inputs.branch_id)) {
+      rules.push_back(&entry);
+    }
+  }
+  std::stable_sort(rules.begin(), rules.end(), [](const ScopedRule* a, const ScopedRule* b) {
+    return a->rule.priority < b->rule.priority;
+  });
+  std::int64_t stacked = 0;
+  std::int64_t best = 0;
+  std::int64_t every = 0;
+  bool stopped = false;
+  for (const ScopedRule* entry : rules) {
+    std::int64_t covered = 0;
+    for (const LoyaltyLine& line : inputs.lines) {
+      if (covers(*entry, line)) covered += line.net;
+    }
+    if (covered <= 0) continue;
+    const double value = std::max(0.0, entry->rule.discount_value);
+    const std::int64_t points = entry->rule.discount_type == "amount"
+                                    ? rounded(value)
+                                    : rounded(static_cast<double>(covered) * value / 100);
+    if (points <= 0) continue;
+    if (time_limited(entry->rule)) accrual.exact = false;
+    every += points;
+    if (stopped) continue;
+    if (entry->rule.stackable) {
+      stacked += points;
+    } else {
+      best = std::max(best, points);
+    }
+    if (entry->rule.stop_processing) stopped = true;
+  }
+  accrual.most = accrual.exact ? stacked + best : every;
+  return accrual;
 }
 
 }  // namespace verbix::backend
