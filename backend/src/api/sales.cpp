@@ -16,6 +16,7 @@
 #include "api/print_queue.h"
 #include "api/receipt_line_json.h"
 #include "api/routes.h"
+#include "api/sale_effects.h"
 #include "api/sale_figures.h"
 #include "api/sale_prices.h"
 #include "api/sale_request.h"
@@ -155,41 +156,22 @@ std::optional<ApiError> check_accrual(Call& call, const SaleRequest& sale) {
                                     "). Обновите правила лояльности и повторите продажу.");
 }
 
-struct CustomerPart {
-  std::optional<store::Customer> customer;
-  std::int64_t bonus_spent = 0;
-  std::int64_t debt = 0;
-};
-
-Checked<CustomerPart> check_customer(Call& call, const SaleRequest& sale) {
-  CustomerPart part;
-  for (const auto& p : sale.payments) {
-    if (is_bonus(p))
-      part.bonus_spent += p.amount_base;
-    else if (is_debt(p))
-      part.debt += p.amount_base;
-  }
-  if (!sale.customer_id) {
-    if (part.debt > 0) {
-      return std::unexpected(
-          ApiError::unprocessable("CUSTOMER_REQUIRED", "Для продажи в долг нужен клиент"));
-    }
-    if (part.bonus_spent > 0) {
-      return std::unexpected(
-          ApiError::unprocessable("CUSTOMER_REQUIRED", "Для оплаты бонусами нужен клиент"));
-    }
-    return part;
-  }
-  part.customer = store::find_customer(call.db(), call.till().organisation_id, *sale.customer_id);
-  if (!part.customer || part.customer->status == "deleted") {
+// The sale's customer as it stands, when the sale names one.
+Checked<std::optional<store::Customer>> sale_customer(Call& call, const SaleRequest& sale) {
+  if (!sale.customer_id) return std::optional<store::Customer>{};
+  auto customer = store::find_customer(call.db(), call.till().organisation_id, *sale.customer_id);
+  if (!customer || customer->status == "deleted") {
     return std::unexpected(ApiError::unprocessable(
         "CUSTOMER_NOT_FOUND", "Клиент не найден. Обновите список клиентов и выберите его снова."));
   }
-  if (part.bonus_spent > part.customer->card_bonus_balance + part.customer->bonuses) {
-    return std::unexpected(
-        ApiError::unprocessable("BONUS_INSUFFICIENT", "Недостаточно бонусов у клиента"));
-  }
-  return part;
+  return customer;
+}
+
+std::optional<CustomerBalances> balances_of(const std::optional<store::Customer>& customer) {
+  if (!customer) return std::nullopt;
+  return CustomerBalances{.bonuses = customer->bonuses,
+                          .card_bonus = customer->card_bonus_balance,
+                          .has_card = customer->loyalty_card_id.has_value()};
 }
 
 // Goods leave the branch's sales warehouse, which must exist.
@@ -205,48 +187,6 @@ Checked<std::optional<std::int64_t>> sales_warehouse_for(Call& call, const Goods
   return warehouse;
 }
 
-store::ShiftTotals shift_delta(const store::Sale& sale) {
-  store::ShiftTotals d;
-  for (const auto& p : sale.payments) {
-    // Bonus points are not money in any drawer or terminal.
-    if (is_bonus(p)) continue;
-    std::string bucket = is_debt(p) ? "debt" : p.method;
-    if (bucket == "cash")
-      d.cash += p.amount_base;
-    else if (bucket == "card")
-      d.card += p.amount_base;
-    else if (bucket == "click")
-      d.click += p.amount_base;
-    else if (bucket == "payme")
-      d.payme += p.amount_base;
-    else if (bucket == "transfer")
-      d.transfer += p.amount_base;
-    else if (bucket == "debt")
-      d.debt += p.amount_base;
-  }
-  d.total = sale.goods_total;
-  d.checks = 1;
-  return d;
-}
-
-// Bonus is spent from the loyalty card first, then from the customer's own
-// bonuses; accrual goes to the card when there is one.
-store::PurchaseEffect purchase_effect(const store::Sale& sale, const CustomerPart& part,
-                                      std::optional<std::int64_t> user) {
-  const store::Customer& customer = *part.customer;
-  store::PurchaseEffect effect{.sale_id = sale.id, .spent = sale.total, .user_id = user};
-  std::int64_t from_card = std::min(part.bonus_spent, customer.card_bonus_balance);
-  effect.card_bonus_delta = -from_card;
-  effect.bonuses_delta = -(part.bonus_spent - from_card);
-  if (customer.loyalty_card_id) {
-    effect.card_bonus_delta += sale.bonus_accrued;
-  } else {
-    effect.bonuses_delta += sale.bonus_accrued;
-  }
-  effect.debt_charge = part.debt;
-  return effect;
-}
-
 // Sold, in one transaction.
 Outcome create_sale(Call& call) {
   VERBIX_TRY(auto branch_id, session_branch(call));
@@ -257,9 +197,13 @@ Outcome create_sale(Call& call) {
   VERBIX_TRY(auto shift, sale_shift(call, register_id, request.shift_id));
   VERBIX_TRY(auto figures, sale_figures_of(call, request, shift));
   if (auto refusal = check_prices(call)) return std::unexpected(*refusal);
-  VERBIX_TRY(auto customer, check_customer(call, request));
+  VERBIX_TRY(auto customer, sale_customer(call, request));
   if (auto refusal = check_accrual(call, request)) return std::unexpected(*refusal);
+  // The effects follow the backend's own figures of the sale.
+  request.total = figures.total;
+  request.delivery_amount = figures.delivery;
   VERBIX_TRY(auto goods, goods_of(call, request.lines));
+  VERBIX_TRY(auto effects, sale_effects(request, goods.products, balances_of(customer)));
   VERBIX_TRY(auto warehouse, sales_warehouse_for(call, goods, branch_id));
   if (auto refusal = check_available(call, goods, branch_id, register_id)) {
     return std::unexpected(*refusal);
@@ -273,10 +217,10 @@ Outcome create_sale(Call& call) {
   sale.customer_id = request.customer_id;
   sale.cashier_id = request.cashier_id ? request.cashier_id : call.till().user_id;
   sale.total = figures.total;
-  sale.goods_total = figures.goods - figures.discount;
+  sale.goods_total = effects.goods_total;
   sale.delivery_amount = figures.delivery;
   sale.discount = figures.discount;
-  sale.bonus_accrued = customer.customer ? request.bonus_accrual : 0;
+  sale.bonus_accrued = effects.bonus_accrued;
   sale.currency = request.currency;
   sale.payment_method = request.payment_method;
   sale.sales_channel_id = request.sales_channel_id;
@@ -288,14 +232,20 @@ Outcome create_sale(Call& call) {
   store::insert_sale(call.db(), organisation, sale, call.now);
 
   auto source = call.source_client_id();
-  for (const auto& [product, qty] : goods.qty) {
+  for (const auto& [product, qty] : effects.stock_out) {
     store::add_stock(call.db(), *warehouse, product, -qty);
     if (source) store::consume_cart_reservation(call.db(), register_id, *source, product, qty);
   }
-  store::add_to_shift(call.db(), shift.id, shift_delta(sale));
-  if (customer.customer) {
-    store::apply_purchase(call.db(), *customer.customer,
-                          purchase_effect(sale, customer, call.till().user_id), call.now);
+  store::add_to_shift(call.db(), shift.id, effects.shift);
+  if (customer && effects.customer) {
+    store::apply_purchase(call.db(), *customer,
+                          {.sale_id = sale.id,
+                           .spent = effects.customer->spent,
+                           .card_bonus_delta = effects.customer->card_bonus,
+                           .bonuses_delta = effects.customer->bonuses,
+                           .debt_charge = effects.customer->debt_charge,
+                           .user_id = call.till().user_id},
+                          call.now);
   }
 
   call.emit(
@@ -311,9 +261,9 @@ Outcome create_sale(Call& call) {
                    {"registerId", register_id},
                    {"shiftId", shift.id},
                    {"customerId", sale.customer_id ? json(*sale.customer_id) : json(nullptr)}}});
-  if (!goods.qty.empty()) {
+  if (!effects.stock_out.empty()) {
     json ids = json::array();
-    for (const auto& [product, qty] : goods.qty) ids.push_back(product);
+    for (const auto& [product, qty] : effects.stock_out) ids.push_back(product);
     call.emit({.name = "stock:changed",
                .module = "warehouse",
                .branch_id = branch_id,

@@ -48,6 +48,12 @@ bool Responder::answered() const {
   return state_->answered.load();
 }
 
+std::vector<const Route*> Router::routes() const {
+  std::vector<const Route*> all;
+  for (const Entry& entry : entries_) all.push_back(&entry.route);
+  return all;
+}
+
 void Router::insert(Route route) {
   Entry entry{std::move(route), {}};
   for (std::string_view part : split_path(entry.route.pattern)) {

@@ -126,6 +126,9 @@ class Router {
   // The work a route does, with the method's default filled in.
   static Work work_of(const Route& route);
 
+  // Every route, in the order they were added.
+  std::vector<const Route*> routes() const;
+
  private:
   struct Segment {
     std::string text;
