@@ -81,6 +81,9 @@ export default defineConfig(
         { type: 'ui', pattern: 'ui/src/ui' },
         { type: 'assets', pattern: 'ui/src/assets' },
         { type: 'test-support', pattern: 'ui/src/test' },
+        // The case tables the till's and the backend's rules are both tested against.
+        { type: 'rule-cases', pattern: 'rules/cases' },
+        // The rules themselves (plain JSON), which the backend reads too.
         { type: 'shared-rules', pattern: 'rules' },
       ],
       'boundaries/files': [{ category: 'test', pattern: '**/*.test.{ts,tsx}' }],
@@ -98,10 +101,10 @@ export default defineConfig(
                 from: { element: { type: from } },
                 allow: { to: { element: { types: to } } },
               })),
-            // Only tests use the test helpers.
+            // Only tests use the test helpers and the shared case tables.
             {
               from: { file: { categories: 'test' } },
-              allow: { to: { element: { type: 'test-support' } } },
+              allow: { to: { element: { types: ['test-support', 'rule-cases'] } } },
             },
           ],
           message:

@@ -6,6 +6,7 @@
 #include "api/amounts.h"
 #include "api/permissions.h"
 #include "api/routes.h"
+#include "api/stock_status.h"
 #include "api/till_scope.h"
 #include "common/text.h"
 #include "common/try.h"
@@ -32,13 +33,7 @@ json product_json(const store::Product& p, const store::StockFigures& f, bool al
   bool service = p.kind == "service";
   std::int64_t available = f.available(allow_negative);
   std::int64_t for_viewer = f.available_for_viewer(allow_negative);
-  std::string status = "active";
-  if (!service && !allow_negative) {
-    if (for_viewer <= 0)
-      status = "critical";
-    else if (for_viewer <= p.min_stock)
-      status = "low";
-  }
+  std::string status = stock_status(service, allow_negative, for_viewer, p.min_stock);
   json images = json::array();
   if (!p.image_url.empty()) images.push_back(p.image_url);
   json product = {{"id", p.id},

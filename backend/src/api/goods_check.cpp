@@ -5,23 +5,34 @@
 
 namespace verbix::backend {
 
+std::map<std::int64_t, std::int64_t> stock_taken(
+    const std::vector<store::ReceiptLine>& lines,
+    const std::map<std::int64_t, store::Product>& products) {
+  std::map<std::int64_t, std::int64_t> taken;
+  for (const auto& line : lines) {
+    if (line.type == "bouquet" || !line.product_id) continue;
+    auto product = products.find(*line.product_id);
+    if (product == products.end() || product->second.kind == "service") continue;
+    taken[*line.product_id] += line.qty;
+  }
+  return taken;
+}
+
 Checked<Goods> goods_of(Call& call, const std::vector<store::ReceiptLine>& lines) {
   Goods goods;
   for (const auto& line : lines) {
-    if (line.type == "bouquet" || !line.product_id) continue;
-    auto found = goods.products.find(*line.product_id);
-    if (found == goods.products.end()) {
-      auto product = store::find_product(call.db(), call.till().organisation_id, *line.product_id);
-      if (!product) {
-        return std::unexpected(ApiError::unprocessable(
-            "PRODUCT_NOT_FOUND",
-            "Товар «" + line.name + "» не найден в каталоге. Обновите каталог."));
-      }
-      found = goods.products.emplace(*line.product_id, std::move(*product)).first;
+    if (line.type == "bouquet" || !line.product_id || goods.products.contains(*line.product_id)) {
+      continue;
     }
-    if (found->second.kind == "service") continue;
-    goods.qty[*line.product_id] += line.qty;
+    auto product = store::find_product(call.db(), call.till().organisation_id, *line.product_id);
+    if (!product) {
+      return std::unexpected(ApiError::unprocessable(
+          "PRODUCT_NOT_FOUND",
+          "Товар «" + line.name + "» не найден в каталоге. Обновите каталог."));
+    }
+    goods.products.emplace(*line.product_id, std::move(*product));
   }
+  goods.qty = stock_taken(lines, goods.products);
   return goods;
 }
 

@@ -19,8 +19,14 @@ struct Goods {
   std::map<std::int64_t, store::Product> products;
 };
 
-// Product lines of stocked products (services and bouquets take no stock),
-// summed per product. A line naming a product the catalog lacks is refused.
+// Stocked goods of the lines, summed per product: bouquets and services take
+// none, nor does a line whose product `products` lacks.
+std::map<std::int64_t, std::int64_t> stock_taken(
+    const std::vector<store::ReceiptLine>& lines,
+    const std::map<std::int64_t, store::Product>& products);
+
+// The stock the lines take (above), with their products. A line naming a
+// product the catalog lacks is refused.
 Checked<Goods> goods_of(Call& call, const std::vector<store::ReceiptLine>& lines);
 
 // Unless the branch sells below zero, every product must be there, not counting

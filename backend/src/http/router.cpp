@@ -72,6 +72,12 @@ bool Responder::answered() const {
   return state_->answered.load();
 }
 
+std::vector<const Route*> Router::routes() const {
+  std::vector<const Route*> all;
+  for (const Entry& entry : entries_) all.push_back(&entry.route);
+  return all;
+}
+
 void Router::insert(Route route) {
   Entry entry{std::move(route), {}};
   for (std::string_view part : split_path(entry.route.pattern)) {
@@ -91,12 +97,6 @@ void Router::insert(Route route) {
   }
   if (rules.rights) check_rights_rule(entry.route);
   entries_.push_back(std::move(entry));
-}
-
-std::vector<const Route*> Router::routes() const {
-  std::vector<const Route*> out;
-  for (const Entry& entry : entries_) out.push_back(&entry.route);
-  return out;
 }
 
 void Router::add(std::string method, std::string_view pattern, JsonHandler handler, Rules rules) {

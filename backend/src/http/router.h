@@ -192,7 +192,7 @@ class Router {
   // The work a route does, with the method's default filled in.
   static Work work_of(const Route& route);
 
-  // Every route, in the order added (for tests that check the whole table).
+  // Every route, in the order they were added.
   std::vector<const Route*> routes() const;
 
  private:

@@ -29,8 +29,16 @@ const ACTION_PERMISSIONS: Readonly<Record<string, readonly string[]>> = {
   closeShift: ['pos.shift.close'],
 };
 
+// The queued actions that have approval keys, and each one's keys: the keys the backend's route
+// for it asks for (rules/cases/approval_keys.json holds both sides to the same rows).
+export const ONLINE_ONLY_ACTIONS: readonly string[] = Object.keys(ACTION_PERMISSIONS);
+
+export function approvalKeysOf(action: string): readonly string[] {
+  return ACTION_PERMISSIONS[action] ?? [];
+}
+
 export function needsOnlineApproval(action: string, approvalList: readonly string[] | null | undefined): boolean {
-  const permissions = ACTION_PERMISSIONS[action];
-  if (!permissions || !approvalList || approvalList.length === 0) return false;
+  const permissions = approvalKeysOf(action);
+  if (!approvalList || approvalList.length === 0) return false;
   return permissions.some((permission) => approvalList.includes(permission));
 }

@@ -19,13 +19,15 @@ export function isGiftRule(rule: LoyaltyRule): boolean {
   return rule.type === 'bundle' || rule.discountType === 'free_cheapest';
 }
 
-function giftValue(line: CartLine, gift: number): Money {
+// What `gift` units of the line are worth: their price, never more than the whole line.
+export function giftValue(line: Pick<CartLine, 'price' | 'qty'>, gift: number): Money {
   return Math.min(multiplyMoney(line.price, gift), multiplyMoney(line.price, line.qty));
 }
 
-// The lines whose gifts change, with their new discount. `selectedItemId` is the line that
-// receives new gifts: the one the cashier just added or picked.
-export function bundleGiftPatches(lines: readonly CartLine[], context: LoyaltyContext, selectedItemId: string | null): GiftPatch[] {
+// The gift units of each line after the campaigns in force had their say: the units already
+// given, taken back from the last covered lines where the paid units no longer earn them, and
+// the ones newly earned given to `selectedItemId`, the line the cashier just added or picked.
+export function giftUnits(lines: readonly CartLine[], context: LoyaltyContext, selectedItemId: string | null): number[] {
   const rules = rulesInForce(context, isGiftRule);
   const covers = (rule: LoyaltyRule, line: CartLine) => ruleCoversLine(rule, line, context.categoriesOf);
   const isGiftable = (line: CartLine) => line.type === 'product';
@@ -63,7 +65,12 @@ export function bundleGiftPatches(lines: readonly CartLine[], context: LoyaltyCo
       break;
     }
   }
+  return gifts;
+}
 
+// The lines whose gifts change, with their new discount.
+export function bundleGiftPatches(lines: readonly CartLine[], context: LoyaltyContext, selectedItemId: string | null): GiftPatch[] {
+  const gifts = giftUnits(lines, context, selectedItemId);
   return lines.flatMap((line, index) => {
     const gift = gifts[index] ?? 0;
     if (gift === whole(line.promotionGiftQty)) {
