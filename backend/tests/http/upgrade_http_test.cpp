@@ -34,8 +34,9 @@ TEST(Upgrade, AShopThatHadThePrintingStepsStartsAndServesItsCustomers) {
   ASSERT_FALSE(demo.staff.empty()) << backend.output();
   const PrintedStaff& owner = demo.staff.front();
   Till till(backend.port(), "upgrade-device");
-  HttpReply signed_in = till.login(demo.organisation, owner["login"], owner["password"]);
-  ASSERT_EQ(signed_in.status, 200) << signed_in.body;
+  // Signed in, on the demo's first register, unlocked by PIN: a locked till reads no customers.
+  till.open(demo.organisation, owner["login"], owner["password"], 1, owner["pin"]);
+  ASSERT_FALSE(HasFatalFailure());
 
   HttpReply clients = till.get("/api/clients");
   ASSERT_EQ(clients.status, 200) << clients.body;

@@ -1,5 +1,6 @@
 #include "support/test_server.h"
 
+#include <set>
 #include <stdexcept>
 
 #include "api/permissions.h"
@@ -59,10 +60,16 @@ Session insert_session(store::Db& db, const std::string& token, TimePoint expire
   auto branch =
       one("INSERT INTO branches (organisation_id, name) VALUES (?1, 'Филиал')", organisation);
   auto reg = one("INSERT INTO registers (branch_id, name) VALUES (?1, 'Касса')", branch);
-  // A cashier trusted with every right at the till, in the register's branch: the
-  // tests that refuse a right or a branch make their own staff.
+  // A cashier with every right the routes ask for, in the register's branch (the
+  // tests that refuse a right or a branch make their own staff); prices and
+  // discounts of a sale's lines stay the shop's, as the sale tests expect.
+  const std::set<std::string_view> kept = {"pos.sales.changePrice", "pos.receipt.changePrice",
+                                           "pos.sales.applyDiscount", "pos.receipt.discount",
+                                           "pos.discount.manual"};
   json rights = json::object();
-  for (std::string_view key : pos_permission_keys()) rights[std::string(key)] = true;
+  for (std::string_view key : pos_permission_keys()) {
+    if (!kept.contains(key)) rights[std::string(key)] = true;
+  }
   auto account =
       one("INSERT INTO users (organisation_id, login, full_name, role, password_hash, permissions)"
           " VALUES (?1, ?2, 'Кассир', 'cashier', '-', ?3)",
