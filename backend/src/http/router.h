@@ -50,6 +50,14 @@ using ReplayCheck = std::function<std::optional<ApiError>(
 // read the store: what the shop's own rules give needs no administrator.
 using ApprovalScope = std::function<bool(std::string_view permission, const Call& call)>;
 
+// Work a write needs done before it reaches the writer, on the few threads
+// that may spend CPU on it (checking a secret against its Argon2 hash), so the
+// writer never waits for a hash. It gets a Call on that pool's own read
+// connection, in a read transaction, with the session resolved; its result
+// reaches the write's handler as `call.request.prechecked`, its refusal is the
+// answer. When the pool's queue is full the answer is 503 "SERVER_BUSY".
+using Precheck = std::function<std::expected<json, ApiError>(Call& call)>;
+
 struct Rules {
   Auth auth = Auth::kSession;
   std::optional<Work> work;  // default: kRead for GET, kWrite for every other method
@@ -64,6 +72,7 @@ struct Rules {
   // for this request comes with it (see api/approval_rule.h).
   std::vector<std::string> approval;
   ApprovalScope approval_scope;
+  Precheck precheck;  // write routes only
   std::size_t body_limit = kDefaultBodyLimit;
   // Reading the whole request, headers and body together.
   std::chrono::seconds deadline{30};
