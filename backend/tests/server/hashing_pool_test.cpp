@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 #include "support/test_server.h"
 
@@ -60,13 +61,12 @@ TEST(HashingPool, AFullPoolAnswersBusyWhileSalesGoThrough) {
   auto running = post({{"n", 1}});
   held.entered.get_future().wait();
   auto queued = post({{"n", 2}});
-  // The queue holds one: a third check is refused at once rather than waiting.
-  HttpReply refused;
-  for (int i = 0; i < 200; ++i) {
-    refused = server.request("POST", "/api/test/checked", {}, json{{"n", 3}}.dump());
-    if (refused.status == 503) break;
-    std::this_thread::sleep_for(10ms);  // the second one may not be queued yet
+  for (int i = 0; i < 500 && server.server().hashers().queued() == 0; ++i) {
+    std::this_thread::sleep_for(2ms);
   }
+  ASSERT_EQ(server.server().hashers().queued(), 1u);
+  // The queue holds one: a third check is refused at once rather than waiting.
+  HttpReply refused = server.request("POST", "/api/test/checked", {}, json{{"n", 3}}.dump());
   EXPECT_EQ(refused.status, 503) << refused.body;
   EXPECT_EQ(refused.json_body()["code"], "SERVER_BUSY");
 
