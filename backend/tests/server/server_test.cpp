@@ -125,6 +125,7 @@ TEST(ServerLimits, BodiesAreRefusedBeforeTheyAreRead) {
     const char* code;
   };
   const std::string huge = "Content-Length: 104857600\r\n";
+  const std::string photos = "Content-Length: 25165824\r\n";  // within the route's limit
   for (const Case& c : {
            Case{"GET /api/health/live HTTP/1.1\r\n" + huge, "HTTP/1.1 413", "PAYLOAD_TOO_LARGE"},
            Case{"POST /api/nowhere HTTP/1.1\r\n" + huge, "HTTP/1.1 404", "NOT_FOUND"},
@@ -132,13 +133,14 @@ TEST(ServerLimits, BodiesAreRefusedBeforeTheyAreRead) {
            Case{"POST /api/test/upload HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n",
                 "HTTP/1.1 400", "BAD_TRANSFER_ENCODING"},
            // A route for signed-in tills takes no body from anyone else.
-           Case{"POST /api/test/signed-upload HTTP/1.1\r\n" + huge, "HTTP/1.1 401",
+           Case{"POST /api/test/signed-upload HTTP/1.1\r\n" + photos, "HTTP/1.1 401",
                 "POS_SESSION_REQUIRED"},
            Case{"POST /api/test/signed-upload HTTP/1.1\r\nAuthorization: Basic a2Fzc2lyOng=\r\n" +
-                    huge,
+                    photos,
                 "HTTP/1.1 401", "POS_SESSION_REQUIRED"},
-           Case{"POST /api/test/signed-upload HTTP/1.1\r\nAuthorization: Bearer nobody\r\n" + huge,
-                "HTTP/1.1 401", "POS_SESSION_REQUIRED"},
+           Case{
+               "POST /api/test/signed-upload HTTP/1.1\r\nAuthorization: Bearer nobody\r\n" + photos,
+               "HTTP/1.1 401", "POS_SESSION_REQUIRED"},
            Case{"POST /api/test/signed-upload HTTP/1.1\r\nTransfer-Encoding: chunked\r\n",
                 "HTTP/1.1 401", "POS_SESSION_REQUIRED"},
        }) {
