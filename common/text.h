@@ -15,8 +15,6 @@ std::string_view trim(std::string_view s);
 // A-Z lowered; every other byte kept.
 std::string ascii_lower(std::string_view s);
 bool iequals_ascii(std::string_view a, std::string_view b);
-// 0-15 for a hex digit, -1 otherwise.
-int hex_value(char c);
 // The system's text for an errno value, as shown after a colon.
 std::string system_text(int error);
 // A size limit for people: "64 МиБ", "4 КиБ", "1000 Б" (whole units only).

@@ -9,14 +9,28 @@ import tseslint from 'typescript-eslint';
 
 // Who may import whom. Imports inside one element (one feature, all of core, all of ui...) are
 // free; everything not listed here is refused, including one feature importing another.
+//
+// core/selling is split by role, and its parts are layers of their own: backend calls (api), what
+// a change does to the offline copy (offline), the writes that choose between backend and queue
+// (writes), window stores (stores), React hooks (hooks), and the folder's index and service
+// composition (selling). Screens reach selling through its index only.
+const sellingWithoutReact = 'selling api, offline, writes and stores are plain TypeScript: React and hooks belong in core/selling/hooks.';
+const selling = ['selling', 'selling-api', 'selling-offline', 'selling-writes', 'selling-stores', 'selling-hooks'];
 const layers = [
-  { from: 'app', to: ['feature', 'core', 'domain', 'ui', 'assets'] },
-  { from: 'feature', to: ['core', 'domain', 'ui', 'assets'] },
-  { from: 'core', to: ['domain'] },
+  { from: 'app', to: ['feature', 'core', 'selling', 'domain', 'ui', 'assets'] },
+  { from: 'feature', to: ['core', 'selling', 'domain', 'ui', 'assets'] },
+  // The client core composes the selling services and the queue sends queued sales; no hooks.
+  { from: 'core', to: ['domain', 'selling', 'selling-api', 'selling-offline', 'selling-writes', 'selling-stores'] },
+  { from: 'selling', to: ['core', 'domain', ...selling] },
+  { from: 'selling-api', to: ['core', 'domain'] },
+  { from: 'selling-offline', to: ['core', 'domain', 'selling-api'] },
+  { from: 'selling-writes', to: ['core', 'domain', 'selling-api', 'selling-offline'] },
+  { from: 'selling-stores', to: ['core', 'domain', 'selling-api'] },
+  { from: 'selling-hooks', to: ['core', 'domain', 'selling-api', 'selling-offline', 'selling-writes', 'selling-stores'] },
   { from: 'ui', to: ['domain', 'assets'] },
   { from: 'domain', to: [] },
   // Tests render screens inside the app's own providers.
-  { from: 'test-support', to: ['app', 'core', 'domain', 'ui'] },
+  { from: 'test-support', to: ['app', 'core', ...selling, 'domain', 'ui'] },
 ];
 
 export default defineConfig(
@@ -51,11 +65,20 @@ export default defineConfig(
       'boundaries/elements': [
         { type: 'app', pattern: 'src/app' },
         { type: 'feature', pattern: 'src/features/*', capture: ['area'] },
+        // The selling parts before core: a file takes the first element it matches.
+        { type: 'selling-api', pattern: 'src/core/selling/api' },
+        { type: 'selling-offline', pattern: 'src/core/selling/offline' },
+        { type: 'selling-writes', pattern: 'src/core/selling/writes' },
+        { type: 'selling-stores', pattern: 'src/core/selling/stores' },
+        { type: 'selling-hooks', pattern: 'src/core/selling/hooks' },
+        { type: 'selling', pattern: 'src/core/selling' },
         { type: 'core', pattern: 'src/core' },
         { type: 'domain', pattern: 'src/domain' },
         { type: 'ui', pattern: 'src/ui' },
         { type: 'assets', pattern: 'src/assets' },
         { type: 'test-support', pattern: 'src/test' },
+        // The case tables the till's and the backend's rules are both tested against.
+        { type: 'rule-cases', pattern: 'rules/cases' },
       ],
       'boundaries/files': [{ category: 'test', pattern: '**/*.test.{ts,tsx}' }],
     },
@@ -72,10 +95,10 @@ export default defineConfig(
                 from: { element: { type: from } },
                 allow: { to: { element: { types: to } } },
               })),
-            // Only tests use the test helpers.
+            // Only tests use the test helpers and the shared case tables.
             {
               from: { file: { categories: 'test' } },
-              allow: { to: { element: { type: 'test-support' } } },
+              allow: { to: { element: { types: ['test-support', 'rule-cases'] } } },
             },
           ],
           message:
@@ -98,6 +121,21 @@ export default defineConfig(
               message: 'domain/ holds plain business rules: no React, client state or I/O here.',
             },
           ],
+        },
+      ],
+    },
+  },
+  {
+    // Selling's calls, copy effects, writes and stores run without React: hooks live in hooks/.
+    files: ['src/core/selling/{api,offline,writes,stores}/**/*.ts'],
+    ignores: ['**/*.test.ts'],
+    rules: {
+      'no-restricted-imports': [
+        'error',
+        {
+          // zustand's React binding is refused; its plain stores (zustand/vanilla) are what stores/ holds.
+          paths: ['react', 'react-dom', 'zustand'].map((name) => ({ name, message: sellingWithoutReact })),
+          patterns: [{ group: ['react-dom/*', '@tanstack/*', '**/ClientCoreContext'], message: sellingWithoutReact }],
         },
       ],
     },

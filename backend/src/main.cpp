@@ -92,11 +92,12 @@ int main(int argc, char** argv) {
       .publish = [channel](const std::vector<StoredEvent>& events) { channel->publish(events); },
       .ui_dir = options->ui_dir};
   ServerOptions server_options{.host = options->listen_host, .port = options->listen_port};
-  auto server = Server::start(server_options, options->db, std::move(writer), platform);
+  auto server = Server::listen(server_options, options->db, std::move(writer), platform);
   if (!server) {
     log_error(server.error());
     return 1;
   }
+  // Everything a request reads is in place before the first one is accepted.
   try {
     channel->attach(**server, options->db);
   } catch (const std::exception& e) {
@@ -106,6 +107,7 @@ int main(int argc, char** argv) {
   if (services.public_url.empty())
     services.public_url = "http://" + authority((*server)->endpoint());
   (*server)->stop_on_signals();
+  (*server)->serve();
   std::cout << "listening on http://" << authority((*server)->endpoint()) << std::endl;
   (*server)->wait();
   return 0;

@@ -26,11 +26,11 @@ TEST(Url, TargetsSplitAtTheQueryAndDropFragments) {
 TEST(Url, SegmentEncodingRoundTrips) {
   for (const char* text : {"verbix-pos-1.1.58", "a b/c?d#e%", "установщик.exe"}) {
     SCOPED_TRACE(text);
-    std::string encoded = percent_encode_segment(text);
+    std::string encoded = percent_encode(text, kEscapeAllButUnreserved);
     EXPECT_EQ(encoded.find_first_of("/?# "), std::string::npos);
     EXPECT_EQ(percent_decode(encoded), text);
   }
-  EXPECT_EQ(percent_encode_segment("a b"), "a%20b");
+  EXPECT_EQ(percent_encode("a b", kEscapeAllButUnreserved), "a%20b");
 }
 
 TEST(Url, RoutedPathsAreTheApiAndTheRealtimeChannel) {

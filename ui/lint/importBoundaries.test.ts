@@ -30,6 +30,13 @@ describe('import boundaries', { timeout: 30_000 }, () => {
     ['a feature → another feature', 'src/features/orders/OrdersPage.tsx', '../auth/PinScreen', 'boundaries/dependencies'],
     ['a feature → app', 'src/features/auth/useThing.ts', '../../app/routes', 'boundaries/dependencies'],
     ['code → test helpers', 'src/ui/widget/Widget.tsx', '../../test/render', 'boundaries/dependencies'],
+    ['a feature → a selling part past its index', 'src/features/orders/OrdersPage.tsx', '../../core/selling/hooks/queries', 'boundaries/dependencies'],
+    ['core → selling hooks', 'src/core/sync/queue.ts', '../selling/hooks/queries', 'boundaries/dependencies'],
+    ['selling writes → selling hooks', 'src/core/selling/writes/orderWrite.ts', '../hooks/useCart', 'boundaries/dependencies'],
+    ['selling copy effects → selling writes', 'src/core/selling/offline/pendingOrder.ts', '../writes/saleWrite', 'boundaries/dependencies'],
+    ['selling api → selling stores', 'src/core/selling/api/ordersApi.ts', '../stores/cartStore', 'boundaries/dependencies'],
+    ['selling stores → React', 'src/core/selling/stores/orderStore.ts', 'react', 'no-restricted-imports'],
+    ['selling writes → the React client core', 'src/core/selling/writes/orderWrite.ts', '../../ClientCoreContext', 'no-restricted-imports'],
   ])('refuses %s', async (_name, file, specifier, rule) => {
     const messages = await lintImport(file, specifier);
     expect(messages).toHaveLength(1);
@@ -48,6 +55,13 @@ describe('import boundaries', { timeout: 30_000 }, () => {
     ['a feature → itself', 'src/features/auth/useThing.ts', './PinScreen'],
     ['ui → React', 'src/ui/widget/Widget.tsx', 'react'],
     ['a test → test helpers', 'src/ui/widget/Widget.test.tsx', '../../test/render'],
+    ['a feature → the selling index', 'src/features/orders/OrdersPage.tsx', '../../core/selling'],
+    ['the client core → the selling services', 'src/core/clientCore.ts', './selling/services'],
+    ['the queue → selling api', 'src/core/sync/queueActions.ts', '../selling/api/submitSale'],
+    ['selling writes → selling copy effects and core', 'src/core/selling/writes/orderWrite.ts', '../offline/pendingSale'],
+    ['selling writes → core', 'src/core/selling/writes/orderWrite.ts', '../../data/dataService'],
+    ['selling hooks → React', 'src/core/selling/hooks/useOrders.ts', 'react'],
+    ['selling hooks → selling stores', 'src/core/selling/hooks/useOrders.ts', '../stores/cartStore'],
   ])('allows %s', async (_name, file, specifier) => {
     expect(await lintImport(file, specifier)).toEqual([]);
   });

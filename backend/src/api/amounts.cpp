@@ -1,5 +1,7 @@
 #include "api/amounts.h"
 
+#include <limits>
+
 #include "common/try.h"
 #include "core/money.h"
 
@@ -9,6 +11,9 @@ Checked<std::int64_t> read_qty(const Fields& fields, std::string_view key) {
   if (!fields.has(key)) return std::unexpected(fields.invalid(key, "количеством больше нуля"));
   auto milli = to_minor(fields.value()[std::string(key)], kQtyScale);
   if (!milli || *milli <= 0) return std::unexpected(fields.invalid(key, "количеством больше нуля"));
+  if (*milli > kMaxQtyMilli) {
+    return std::unexpected(fields.invalid(key, "количеством не больше " + qty_text(kMaxQtyMilli)));
+  }
   return *milli;
 }
 
@@ -30,7 +35,10 @@ std::string qty_text(std::int64_t milli) {
 }
 
 std::int64_t line_gross(std::int64_t price, std::int64_t qty_milli) {
-  std::int64_t thousandths = price * qty_milli;
+  std::int64_t thousandths = 0;
+  if (__builtin_mul_overflow(price, qty_milli, &thousandths)) {
+    return (price < 0) == (qty_milli < 0) ? std::numeric_limits<std::int64_t>::max() / 1000 : 0;
+  }
   if (thousandths <= 0) return 0;
   return (thousandths + 500) / 1000;
 }

@@ -1,8 +1,12 @@
 // Each till announces the goods of its open receipt, so other tills see them as
 // taken. The till sends its whole receipt each time (and again every 30 s), so a
 // reservation is replaced, never added to, and one not refreshed lapses.
+#include <algorithm>
+#include <map>
+
 #include "api/amounts.h"
 #include "api/routes.h"
+#include "api/sale_figures.h"
 #include "api/till_scope.h"
 #include "common/try.h"
 #include "store/stock_repository.h"
@@ -16,13 +20,28 @@ Outcome reserve_cart(Call& call) {
   VERBIX_TRY(auto source, call.body.text("sourceClientId"));
   VERBIX_TRY(auto number, call.body.optional<std::string>("number"));
   VERBIX_TRY(auto items, call.body.records("items"));
-  std::vector<store::ReservedQty> lines;
+  if (items.size() > kMaxSaleLines) {
+    return std::unexpected(call.body.invalid(
+        "items", "списком не длиннее " + std::to_string(kMaxSaleLines) + " позиций"));
+  }
+  std::map<std::int64_t, std::int64_t> wanted;  // product → thousandths
   for (const Fields& item : items) {
     VERBIX_TRY(auto type, item.value_or<std::string>("type", "product"));
     if (type == "service" || type == "bouquet") continue;
     VERBIX_TRY(auto product, item.id("productId"));
     VERBIX_TRY(auto qty, read_qty(item, "qty"));
-    lines.push_back({product, qty});
+    wanted[product] += qty;  // bounded lines of bounded quantities: no overflow
+  }
+  // A till holds at most what it could sell: a reservation beyond the stock
+  // would only keep the product from every other till.
+  std::vector<std::int64_t> ids;
+  for (const auto& [product, qty] : wanted) ids.push_back(product);
+  store::StockViewer viewer{branch_id, register_id, source, call.now};
+  auto figures = store::stock_figures(call.db(), call.till().organisation_id, viewer, ids);
+  std::vector<store::ReservedQty> lines;
+  for (const auto& [product, qty] : wanted) {
+    std::int64_t held = std::min(qty, figures[product].available_for_viewer(false));
+    if (held > 0) lines.push_back({product, held});
   }
   bool changed = store::replace_cart_reservation(call.db(), call.till().organisation_id, branch_id,
                                                  register_id, source, number, lines, call.now);

@@ -9,6 +9,10 @@
 namespace verbix::backend {
 namespace {
 
+// A personal discount needs no administrator at the till, so it is kept within
+// what a shop gives a regular customer.
+constexpr double kMaxCustomerDiscount = 50;
+
 json id_or_null(const std::optional<std::int64_t>& id) {
   return id ? json(*id) : json(nullptr);
 }
@@ -65,11 +69,20 @@ Outcome create_client(Call& call) {
         ApiError::bad_request("Укажите имя или телефон клиента", "VALIDATION_ERROR")
             .with("field", "name"));
   }
-  VERBIX_TRY(customer.bonuses, body.value_or<std::int64_t>("bonuses", 0));
-  if (customer.bonuses < 0) return std::unexpected(body.invalid("bonuses", "не меньше нуля"));
+  // Balances move only through the ledger of sales and repayments: a new
+  // customer starts with none, and a till that states one is refused rather
+  // than quietly corrected, so the cashier sees that it was not kept.
+  for (const char* balance : {"bonuses", "debtBalance", "loyaltyBonusBalance"}) {
+    VERBIX_TRY(auto opening, body.value_or<double>(balance, 0));
+    if (opening != 0) {
+      return std::unexpected(
+          body.invalid(balance, "нулём: бонусы и долг появляются только от продаж и оплат"));
+    }
+  }
   VERBIX_TRY(customer.discount, body.value_or<double>("discount", 0));
-  if (customer.discount < 0 || customer.discount > 100) {
-    return std::unexpected(body.invalid("discount", "процентом от 0 до 100"));
+  if (!(customer.discount >= 0 && customer.discount <= kMaxCustomerDiscount)) {
+    return std::unexpected(body.invalid(
+        "discount", "процентом от 0 до " + std::to_string(static_cast<int>(kMaxCustomerDiscount))));
   }
   VERBIX_TRY(auto email, body.value_or<std::string>("email", ""));
   VERBIX_TRY(auto address, body.value_or<std::string>("address", ""));

@@ -96,8 +96,9 @@ Outcome create_card(Call& call) {
             .with("loyaltyCard", card_json(*existing)));
   }
   auto id = store::insert_card(call.db(), organisation, card, call.now);
+  // Under the customers' module, as customer:created: tills refresh their customer list on it.
   call.emit({.name = "loyalty-card:created",
-             .module = "customers",
+             .module = "catalog",
              .entity_type = "loyalty-card",
              .entity_id = std::to_string(id),
              .payload = {{"loyaltyCardId", id}}});

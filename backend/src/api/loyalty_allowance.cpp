@@ -15,8 +15,12 @@
 namespace verbix::backend {
 namespace {
 
+// Halves up as the till rounds: a value within a relative 1e-9 of a half is
+// that half, so 35 × 0.1 % gives what the till's receipt showed.
 std::int64_t rounded(double amount) {
-  return static_cast<std::int64_t>(std::floor(amount + 0.5));
+  const double floor = std::floor(amount);
+  const double tolerance = 1e-9 * std::max(1.0, std::fabs(amount));
+  return static_cast<std::int64_t>(amount - floor + tolerance >= 0.5 ? floor + 1 : floor);
 }
 
 std::int64_t minor(const json& object, const char* key) {
@@ -64,10 +68,10 @@ std::vector<Line> read_lines(store::Db& db, std::int64_t organisation_id, const 
     Line line;
     line.price = minor(item, "price");
     line.qty = number(item, "qty");
-    line.net =
-        item.contains("total")
-            ? minor(item, "total")
-            : std::max<std::int64_t>(0, rounded(line.price * line.qty) - minor(item, "discount"));
+    // The net from the line's own price, quantity and discount: a total the
+    // till states would let it widen what loyalty allows.
+    line.net = std::max<std::int64_t>(
+        0, rounded(static_cast<double>(line.price) * line.qty) - minor(item, "discount"));
     line.gift_qty = std::floor(number(item, "promotionGiftQty"));
     line.gift_discount = minor(item, "promotionGiftDiscount");
     line.service = item.is_object() && item.value("type", std::string()) == "service";
@@ -131,17 +135,12 @@ std::int64_t rule_discount(const store::LoyaltyRule& rule, std::int64_t covered)
   return rounded(static_cast<double>(covered) * value / 100);
 }
 
-}  // namespace
-
-LoyaltyAllowance loyalty_allowance(store::Db& db, const Session& session, const json& sale) {
+// The rules of one kind that apply to this till, by ascending priority.
+std::vector<Rule> rules_of(store::Db& db, const Session& session, bool bonus) {
   const std::int64_t organisation = session.organisation_id;
-  const std::vector<Line> lines = read_lines(db, organisation, sale);
-  LoyaltyAllowance allowance;
-  allowance.line_discount.assign(lines.size(), 0);
-
   std::vector<Rule> rules;
   for (store::LoyaltyRule& rule : store::list_loyalty_rules(db, organisation)) {
-    if (rule.type == "bonus_campaign" || !applies(rule, session)) continue;
+    if ((rule.type == "bonus_campaign") != bonus || !applies(rule, session)) continue;
     Rule entry{.rule = std::move(rule)};
     for (const json& id : entry.rule.category_ids) {
       if (auto parsed = id_value(id)) {
@@ -154,6 +153,55 @@ LoyaltyAllowance loyalty_allowance(store::Db& db, const Session& session, const 
   }
   std::stable_sort(rules.begin(), rules.end(),
                    [](const Rule& a, const Rule& b) { return a.rule.priority < b.rule.priority; });
+  return rules;
+}
+
+bool time_limited(const store::LoyaltyRule& rule) {
+  return !rule.starts_at.empty() || !rule.ends_at.empty() || !rule.start_time.empty() ||
+         !rule.end_time.empty() || !rule.days_of_week.empty();
+}
+
+}  // namespace
+
+BonusAccrual bonus_accrual(store::Db& db, const Session& session, const json& sale) {
+  BonusAccrual accrual;
+  if (!sale.contains("customerId") || !id_value(sale["customerId"])) return accrual;
+  const std::vector<Line> lines = read_lines(db, session.organisation_id, sale);
+  std::int64_t stacked = 0;
+  std::int64_t best = 0;
+  std::int64_t every = 0;
+  bool stopped = false;
+  for (const Rule& entry : rules_of(db, session, true)) {
+    std::int64_t covered = 0;
+    for (const Line& line : lines) {
+      if (covers(entry, line)) covered += line.net;
+    }
+    if (covered <= 0) continue;
+    const double value = std::max(0.0, entry.rule.discount_value);
+    const std::int64_t points = entry.rule.discount_type == "amount"
+                                    ? rounded(value)
+                                    : rounded(static_cast<double>(covered) * value / 100);
+    if (points <= 0) continue;
+    if (time_limited(entry.rule)) accrual.exact = false;
+    every += points;
+    if (stopped) continue;
+    if (entry.rule.stackable) {
+      stacked += points;
+    } else {
+      best = std::max(best, points);
+    }
+    if (entry.rule.stop_processing) stopped = true;
+  }
+  accrual.most = accrual.exact ? stacked + best : every;
+  return accrual;
+}
+
+LoyaltyAllowance loyalty_allowance(store::Db& db, const Session& session, const json& sale) {
+  const std::int64_t organisation = session.organisation_id;
+  const std::vector<Line> lines = read_lines(db, organisation, sale);
+  LoyaltyAllowance allowance;
+  allowance.line_discount.assign(lines.size(), 0);
+  const std::vector<Rule> rules = rules_of(db, session, false);
 
   // Stackable results add up, the others compete for the best; a rule that
   // stops processing ends the walk once it gave something.

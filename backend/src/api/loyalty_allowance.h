@@ -24,4 +24,14 @@ struct LoyaltyAllowance {
 // sent later from the offline queue no longer shares with the backend.
 LoyaltyAllowance loyalty_allowance(store::Db& db, const Session& session, const json& sale);
 
+// The bonus points the shop's bonus campaigns give a sale with a customer.
+// `exact` unless a campaign that covers the sale is limited to dates, days or
+// hours: the till judges those at its own clock, so then `most` is only the
+// most any of them together could give.
+struct BonusAccrual {
+  std::int64_t most = 0;
+  bool exact = true;
+};
+BonusAccrual bonus_accrual(store::Db& db, const Session& session, const json& sale);
+
 }  // namespace verbix::backend

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "api/receipt_line_json.h"
+#include "api/sale_figures.h"
 #include "common/text.h"
 #include "common/try.h"
 #include "core/money.h"
@@ -49,7 +50,12 @@ Checked<store::SalePayment> read_payment(const Fields& f, const store::CurrencyC
   } else if (p.currency == "UZS") {
     p.amount_base = p.amount;
   } else {
-    p.amount_base = round_sum(static_cast<double>(p.amount) / 100.0 * p.exchange_rate);
+    // Valued here only within range; the sale's figures refuse the rate itself.
+    const double worth = static_cast<double>(p.amount) / 100.0 * p.exchange_rate;
+    if (!(worth <= static_cast<double>(kMaxMoney))) {
+      return std::unexpected(f.invalid("exchangeRate", "курсом магазина для этой валюты"));
+    }
+    p.amount_base = round_sum(worth);
   }
   if (p.amount_base < 0) return std::unexpected(f.invalid("amountBase", "суммой не меньше нуля"));
   return p;
@@ -113,6 +119,10 @@ Checked<SaleRequest> read_sale_request(const Fields& body, const store::Currency
   SaleRequest sale;
   VERBIX_TRY(auto items, body.records("items"));
   if (items.empty()) return std::unexpected(body.invalid("items", "непустым списком позиций"));
+  if (items.size() > kMaxSaleLines) {
+    return std::unexpected(
+        body.invalid("items", "списком не длиннее " + std::to_string(kMaxSaleLines) + " позиций"));
+  }
   for (const Fields& item : items) {
     VERBIX_TRY(auto line, read_receipt_line(item));
     sale.lines.push_back(std::move(line));

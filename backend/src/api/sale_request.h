@@ -50,7 +50,9 @@ bool is_debt(const store::SalePayment& payment);
 // rewrites (shift, customer) and display fields do not count.
 bool same_sale(const json& first, const json& repeat);
 
-// Whether a sale body does what an approval key of the sales route protects:
+// Whether a sale body does what an approval key of the sales route protects,
+// judged from the body alone (the route itself judges a changed price by the
+// shop's own prices, api/sale_prices.h):
 // selling and taking payment always; a discount, a price changed by hand (not
 // by a price list), a customer, a ready bouquet or a printed receipt only when
 // the sale has one. So a cashier whose discounts need an administrator sells

@@ -12,14 +12,18 @@
 #include "api/amounts.h"
 #include "api/goods_check.h"
 #include "api/loyalty_allowance.h"
+#include "api/permissions.h"
 #include "api/print_queue.h"
 #include "api/receipt_line_json.h"
 #include "api/routes.h"
+#include "api/sale_figures.h"
+#include "api/sale_prices.h"
 #include "api/sale_request.h"
 #include "api/till_scope.h"
 #include "common/try.h"
 #include "core/money.h"
 #include "store/catalog_repository.h"
+#include "store/currency_repository.h"
 #include "store/customer_repository.h"
 #include "store/shift_repository.h"
 #include "store/stock_repository.h"
@@ -96,23 +100,59 @@ Checked<store::Shift> sale_shift(Call& call, std::int64_t register_id,
       "SHIFT_NOT_OPEN", "Смена на этой кассе не открыта. Откройте смену перед продажей."));
 }
 
-// The payments must carry the receipt total, within the rounding the till's own
-// normalisation leaves: a sale whose money does not add up is not recorded.
-std::optional<ApiError> check_payments(const SaleRequest& sale) {
-  std::int64_t paid = 0;
-  for (const auto& p : sale.payments) paid += p.amount_base;
-  auto lines = static_cast<std::int64_t>(sale.payments.size());
-  std::int64_t tolerance = std::max({std::int64_t{2}, round_sum(sale.total * 0.001), lines});
-  if (sale.payments.empty() && sale.total > 0) {
-    return ApiError::unprocessable(
-        "PAYMENT_REQUIRED", "Чек на " + sum_text(sale.total) + " не оплачен: добавьте оплату.");
+// The sale's figures as the backend makes them: the till's total must agree
+// with its lines, and its payments must carry that total at rates the shop had
+// in force while the sale's shift was open (a sale sent later from the offline
+// queue was made then).
+Checked<SaleFigures> sale_figures_of(Call& call, const SaleRequest& sale,
+                                     const store::Shift& shift) {
+  SaleClaim claim{.discount = sale.discount, .delivery = sale.delivery_amount, .total = sale.total};
+  for (const auto& line : sale.lines) {
+    claim.lines.push_back({.qty = line.qty, .price = line.price, .discount = line.discount});
   }
-  if (std::llabs(paid - sale.total) > tolerance) {
-    return ApiError::unprocessable("PAYMENT_TOTAL_MISMATCH",
-                                   "Сумма оплат " + sum_text(paid) + " расходится с итогом чека " +
-                                       sum_text(sale.total) + ". Проверьте оплату.");
+  for (const auto& p : sale.payments) {
+    claim.payments.push_back({.currency = p.currency,
+                              .amount = p.amount,
+                              .amount_base = p.amount_base,
+                              .rate = p.exchange_rate});
   }
-  return std::nullopt;
+  const TimePoint since = parse_iso8601(shift.opened_at).value_or(call.now);
+  ConfiguredRates rates;
+  for (const char* code : {"USD", "RUB"}) {
+    rates[code] = store::rates_in_force(call.db(), call.till().organisation_id, code, since);
+  }
+  return sale_figures(claim, rates);
+}
+
+// A price other than the shop's own was changed by hand: that takes the price right.
+std::optional<ApiError> check_prices(Call& call) {
+  auto changed = changed_prices(call.db(), call.till().organisation_id, call.body.value());
+  if (changed.empty()) return std::nullopt;
+  store::StaffRow person = person_at_till(call.db(), call.till());
+  if (has_permission(person, "pos.sales.changePrice") ||
+      has_permission(person, "pos.receipt.changePrice")) {
+    return std::nullopt;
+  }
+  const ChangedPrice& first = changed.front();
+  return ApiError::forbidden("PRICE_CHANGE_FORBIDDEN", "Цена «" + first.name + "» в чеке " +
+                                                           sum_text(first.price) + ", в каталоге " +
+                                                           sum_text(first.shop_price) +
+                                                           ". У должности нет права менять цену.")
+      .with("index", first.index);
+}
+
+// The accrual the till states must be the one the shop's bonus campaigns give.
+std::optional<ApiError> check_accrual(Call& call, const SaleRequest& sale) {
+  if (!sale.customer_id) return std::nullopt;  // nobody to credit: nothing is accrued
+  BonusAccrual rules = bonus_accrual(call.db(), call.till(), call.body.value());
+  const bool agrees =
+      rules.exact ? sale.bonus_accrual == rules.most : sale.bonus_accrual <= rules.most;
+  if (agrees) return std::nullopt;
+  return ApiError::unprocessable(
+      "BONUS_ACCRUAL_MISMATCH", "Начисление " + std::to_string(sale.bonus_accrual) +
+                                    " бонусов не совпадает с правилами лояльности магазина (" +
+                                    (rules.exact ? "" : "не больше ") + std::to_string(rules.most) +
+                                    "). Обновите правила лояльности и повторите продажу.");
 }
 
 struct CustomerPart {
@@ -215,8 +255,10 @@ Outcome create_sale(Call& call) {
   VERBIX_TRY(auto request,
              read_sale_request(call.body, store::currency_config(call.db(), organisation)));
   VERBIX_TRY(auto shift, sale_shift(call, register_id, request.shift_id));
-  if (auto refusal = check_payments(request)) return std::unexpected(*refusal);
+  VERBIX_TRY(auto figures, sale_figures_of(call, request, shift));
+  if (auto refusal = check_prices(call)) return std::unexpected(*refusal);
   VERBIX_TRY(auto customer, check_customer(call, request));
+  if (auto refusal = check_accrual(call, request)) return std::unexpected(*refusal);
   VERBIX_TRY(auto goods, goods_of(call, request.lines));
   VERBIX_TRY(auto warehouse, sales_warehouse_for(call, goods, branch_id));
   if (auto refusal = check_available(call, goods, branch_id, register_id)) {
@@ -230,10 +272,10 @@ Outcome create_sale(Call& call) {
   VERBIX_TRY(sale.client_sale_id, call.body.text("clientSaleId"));
   sale.customer_id = request.customer_id;
   sale.cashier_id = request.cashier_id ? request.cashier_id : call.till().user_id;
-  sale.total = request.total;
-  sale.goods_total = std::max<std::int64_t>(0, request.total - request.delivery_amount);
-  sale.delivery_amount = request.delivery_amount;
-  sale.discount = request.discount;
+  sale.total = figures.total;
+  sale.goods_total = figures.goods - figures.discount;
+  sale.delivery_amount = figures.delivery;
+  sale.discount = figures.discount;
   sale.bonus_accrued = customer.customer ? request.bonus_accrual : 0;
   sale.currency = request.currency;
   sale.payment_method = request.payment_method;
@@ -316,6 +358,20 @@ Outcome list_sales(Call& call) {
   return Reply(json{{"sales", std::move(sales)}});
 }
 
+// What a sale does that an approval key protects, judged by the shop's own
+// prices and loyalty, not by what the till states about them.
+bool sale_approval_scope(std::string_view permission, const Call& call) {
+  const json& body = call.body.value();
+  if (permission == "pos.sales.changePrice") {
+    return !changed_prices(call.db(), call.till().organisation_id, body).empty();
+  }
+  // Most sales carry no discount: the store is read only for one that does.
+  if (!sale_needs(permission, body) || permission != "pos.sales.applyDiscount") {
+    return sale_needs(permission, body);
+  }
+  return sale_needs(permission, body, loyalty_allowance(call.db(), call.till(), body));
+}
+
 }  // namespace
 
 std::optional<json> find_sale_answer(store::Db& db, std::int64_t organisation_id,
@@ -332,15 +388,7 @@ void add_sale_routes(Router& router) {
                .approval = {"pos.sales.sell", "pos.sales.acceptPayment", "pos.sales.applyDiscount",
                             "pos.sales.changePrice", "pos.sales.customer", "pos.bouquets.sellReady",
                             "pos.print.receipt"},
-               .approval_scope = [](std::string_view permission, const Call& call) {
-                 const json& body = call.body.value();
-                 // Most sales carry no discount: the store is read only for one that does.
-                 if (!sale_needs(permission, body) || permission != "pos.sales.applyDiscount") {
-                   return sale_needs(permission, body);
-                 }
-                 return sale_needs(permission, body,
-                                   loyalty_allowance(call.db(), call.till(), body));
-               }});
+               .approval_scope = sale_approval_scope});
   router.get("/api/sales", list_sales);
 }
 

@@ -10,7 +10,7 @@
 #include "api/routes.h"
 #include "api/services.h"
 #include "api/update_version.h"
-#include "http/url.h"
+#include "common/percent.h"
 #include "log.h"
 
 namespace verbix::backend {
@@ -59,7 +59,8 @@ ApiError manifest_invalid(const fs::path& file, const std::string& why) {
 // request's Host header: behind TLS the till must get an https address, and a
 // forged Host must not end up in what the till downloads.
 std::string download_url(const Services& services, const std::string& file) {
-  return services.public_url + "/api/pos/update/download/" + percent_encode_segment(file);
+  return services.public_url + "/api/pos/update/download/" +
+         percent_encode(file, kEscapeAllButUnreserved);
 }
 
 // A regular file directly in the folder, not a link that could lead out of it.

@@ -35,7 +35,7 @@ Server::Server(const ServerOptions& options, Platform platform)
   work_.emplace(net::make_work_guard(*io_));
 }
 
-std::expected<std::unique_ptr<Server>, std::string> Server::start(
+std::expected<std::unique_ptr<Server>, std::string> Server::listen(
     const ServerOptions& options, const std::filesystem::path& db_file,
     std::unique_ptr<store::Db> writer, Platform platform) {
   std::unique_ptr<Server> server(new Server(options, std::move(platform)));
@@ -84,19 +84,23 @@ std::expected<std::unique_ptr<Server>, std::string> Server::start(
   acceptor.listen(net::socket_base::max_listen_connections, ec);
   if (ec) return fail("cannot listen on");
   server->endpoint_ = acceptor.local_endpoint(ec);
-
-  Server* self = server.get();
-  net::co_spawn(
-      *server->io_, [self]() { return self->accept_loop(); }, net::detached);
-  for (std::size_t i = 0; i < own.network_threads; ++i) {
-    server->threads_.emplace_back([self] { self->io_->run(); });
-  }
   return server;
+}
+
+void Server::serve() {
+  net::co_spawn(
+      *io_, [this]() { return accept_loop(); }, net::detached);
+  std::lock_guard lock(wait_mutex_);
+  for (std::size_t i = 0; i < options_.network_threads; ++i) {
+    threads_.emplace_back([this] { io_->run(); });
+  }
 }
 
 Server::~Server() {
   stop();
   wait();
+  // A server that never served still holds its work guard (drain never ran).
+  work_.reset();
   signals_.reset();
   acceptor_.reset();
   // Handlers still queued (and the coroutines they would resume) go with the context.

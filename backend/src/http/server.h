@@ -56,12 +56,18 @@ struct ServerOptions {
 
 class Server {
  public:
-  // Opens the readers, binds and listens, and starts the threads. `writer` is
-  // the migrated connection that becomes the one writer.
-  static std::expected<std::unique_ptr<Server>, std::string> start(
+  // Opens the readers, binds and listens, but takes no connection yet: the
+  // caller finishes the wiring requests read (services, modules attaching
+  // themselves), then calls serve(). Clients that connect meanwhile wait in
+  // the listen queue, so even the first request sees the finished wiring.
+  // `writer` is the migrated connection that becomes the one writer.
+  static std::expected<std::unique_ptr<Server>, std::string> listen(
       const ServerOptions& options, const std::filesystem::path& db_file,
       std::unique_ptr<store::Db> writer, Platform platform);
   ~Server();
+
+  // Starts the network threads and accepting. Call once, after the wiring.
+  void serve();
 
   tcp::endpoint endpoint() const { return endpoint_; }
   net::io_context& io() { return *io_; }

@@ -1,4 +1,6 @@
-// Percent-encoding and query strings of request targets.
+// Query strings and the parts of request targets. Paths are decoded with
+// common/percent.h's strict rules: a broken escape or an encoded NUL gives
+// nothing, so such a target is refused rather than guessed at.
 #pragma once
 
 #include <map>
@@ -6,17 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "common/percent.h"
+
 namespace verbix::backend {
 
-// Decodes %XX escapes (and '+' as a space in query strings). A broken escape or
-// an encoded NUL gives nothing: such a target is refused rather than guessed at.
-std::optional<std::string> percent_decode(std::string_view text, bool plus_is_space = false);
-
-// Encodes everything but the unreserved characters, for one path segment.
-std::string percent_encode_segment(std::string_view text);
-
-// "a=1&b=x%20y" → {a: "1", b: "x y"}; pairs that do not decode are skipped; the
-// first of repeated names wins.
+// "a=1&b=x%20y+z" → {a: "1", b: "x y z"} ('+' is a space here); pairs that do
+// not decode are skipped; the first of repeated names wins.
 std::map<std::string, std::string> parse_query(std::string_view query);
 
 // A host with an optional port as it may appear in Host or an origin: a name,

@@ -5,6 +5,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/percent.h"
 #include "store/catalog_repository.h"
 #include "store/currency_repository.h"
 #include "store/customer_repository.h"
@@ -90,23 +91,6 @@ std::string drawing(Picture picture, const std::string& c) {
              "' stroke-width='5' fill='none'/>";
   }
   return "";
-}
-
-// Percent-encodes what a data URL cannot carry as is; single quotes and the rest stay readable.
-std::string url_encoded(const std::string& svg) {
-  std::string out;
-  for (char ch : svg) {
-    switch (ch) {
-      case '<': out += "%3C"; break;
-      case '>': out += "%3E"; break;
-      case '#': out += "%23"; break;
-      case '%': out += "%25"; break;
-      case '"': out += "%22"; break;
-      case ' ': out += "%20"; break;
-      default: out += ch;
-    }
-  }
-  return out;
 }
 
 // ---- The catalog. ----
@@ -630,7 +614,7 @@ std::string picture_url(Picture picture, const std::string& color) {
       "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 64 64'>"
       "<rect width='64' height='64' rx='10' fill='#f3f1ec'/>" +
       drawing(picture, color) + "</svg>";
-  return "data:image/svg+xml," + url_encoded(svg);
+  return "data:image/svg+xml," + percent_encode(svg, kEscapeForSvgDataUrl);
 }
 
 void seed_catalog(store::Db& db, std::int64_t organisation_id, TimePoint now) {

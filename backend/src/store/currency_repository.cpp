@@ -1,5 +1,7 @@
 #include "store/currency_repository.h"
 
+#include <algorithm>
+
 namespace verbix::backend::store {
 
 double CurrencyConfig::rate(std::string_view code) const {
@@ -28,7 +30,20 @@ CurrencyConfig currency_config(Db& db, std::int64_t organisation_id) {
       .value_or(CurrencyConfig{});
 }
 
-void save_currency_config(Db& db, std::int64_t organisation_id, const CurrencyConfig& config) {
+void save_currency_config(Db& db, std::int64_t organisation_id, const CurrencyConfig& config,
+                          TimePoint now) {
+  const CurrencyConfig before = currency_config(db, organisation_id);
+  const bool first =
+      !db.query("SELECT 1 AS n FROM currency_rate_history WHERE organisation_id = ?1")
+           .bind_all(organisation_id)
+           .first([](Row) { return true; });
+  if (first || before.usd_rate != config.usd_rate || before.rub_rate != config.rub_rate) {
+    db.query(
+          "INSERT INTO currency_rate_history (organisation_id, usd_rate, rub_rate, valid_from)"
+          " VALUES (?1, ?2, ?3, ?4)")
+        .bind_all(organisation_id, config.usd_rate, config.rub_rate, iso8601(now))
+        .run();
+  }
   db.query(
         "INSERT INTO currency_configs (organisation_id, multi_currency_enabled, sales_currency,"
         " incoming_currency, usd_rate, rub_rate) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"
@@ -39,6 +54,27 @@ void save_currency_config(Db& db, std::int64_t organisation_id, const CurrencyCo
       .bind_all(organisation_id, config.multi_currency_enabled, config.sales_currency,
                 config.incoming_currency, config.usd_rate, config.rub_rate)
       .run();
+}
+
+std::vector<double> rates_in_force(Db& db, std::int64_t organisation_id, std::string_view code,
+                                   TimePoint since) {
+  std::vector<double> rates;
+  const double current = currency_config(db, organisation_id).rate(code);
+  if (current > 0) rates.push_back(current);
+  if (code != "USD" && code != "RUB") return rates;
+  // The rate in force at `since` and every later one.
+  auto query = db.query(std::string("SELECT ") + (code == "USD" ? "usd_rate" : "rub_rate") +
+                        " AS rate FROM currency_rate_history WHERE organisation_id = ?1"
+                        " AND valid_from >= (SELECT COALESCE(MAX(valid_from), '') FROM"
+                        " currency_rate_history WHERE organisation_id = ?1 AND valid_from <= ?2)")
+                   .bind_all(organisation_id, iso8601(since));
+  while (query.next()) {
+    auto rate = query.row().get<double>("rate");
+    if (rate > 0 && std::find(rates.begin(), rates.end(), rate) == rates.end()) {
+      rates.push_back(rate);
+    }
+  }
+  return rates;
 }
 
 }  // namespace verbix::backend::store

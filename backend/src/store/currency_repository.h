@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/clock.h"
 #include "store/db.h"
 
 namespace verbix::backend::store {
@@ -22,6 +24,13 @@ struct CurrencyConfig {
 
 // The stored configuration, or the defaults when the organisation has none.
 CurrencyConfig currency_config(Db& db, std::int64_t organisation_id);
-void save_currency_config(Db& db, std::int64_t organisation_id, const CurrencyConfig& config);
+// Saving rates that differ from the stored ones also records them as in force from `now`.
+void save_currency_config(Db& db, std::int64_t organisation_id, const CurrencyConfig& config,
+                          TimePoint now = std::chrono::system_clock::now());
+
+// Every rate of `code` in force at some moment from `since` until now, the
+// current one first.
+std::vector<double> rates_in_force(Db& db, std::int64_t organisation_id, std::string_view code,
+                                   TimePoint since);
 
 }  // namespace verbix::backend::store

@@ -183,14 +183,20 @@ std::int64_t insert_finance_operation(Db& db, std::int64_t organisation_id,
   return db.last_insert_id();
 }
 
+// The sums are TOTAL, bounded to ±10^18, not SUM: one bad stored amount must
+// not fail every later report with an integer overflow.
 std::vector<CurrencyMovement> finance_by_currency(Db& db, std::int64_t organisation_id,
                                                   const std::string& from, const std::string& to) {
   auto rows = db.query(
                     "SELECT currency,"
-                    " SUM(CASE WHEN type = 'income' THEN amount ELSE 0 END) AS income,"
-                    " SUM(CASE WHEN type = 'expense' THEN amount ELSE 0 END) AS expense,"
-                    " SUM(CASE WHEN type = 'income' THEN amount_base ELSE 0 END) AS income_base,"
-                    " SUM(CASE WHEN type = 'expense' THEN amount_base ELSE 0 END) AS expense_base"
+                    " CAST(MAX(MIN(TOTAL(CASE WHEN type = 'income' THEN amount ELSE 0 END),"
+                    " 1e18), -1e18) AS INTEGER) AS income,"
+                    " CAST(MAX(MIN(TOTAL(CASE WHEN type = 'expense' THEN amount ELSE 0 END),"
+                    " 1e18), -1e18) AS INTEGER) AS expense,"
+                    " CAST(MAX(MIN(TOTAL(CASE WHEN type = 'income' THEN amount_base ELSE 0 END),"
+                    " 1e18), -1e18) AS INTEGER) AS income_base,"
+                    " CAST(MAX(MIN(TOTAL(CASE WHEN type = 'expense' THEN amount_base ELSE 0 END),"
+                    " 1e18), -1e18) AS INTEGER) AS expense_base"
                     " FROM finance_operations WHERE organisation_id = ?1"
                     " AND operation_at >= ?2 AND operation_at < ?3 GROUP BY currency")
                   .bind_all(organisation_id, from, to);
@@ -202,8 +208,11 @@ std::vector<CurrencyMovement> finance_by_currency(Db& db, std::int64_t organisat
 std::vector<CurrencyMovement> sales_by_currency(Db& db, std::int64_t organisation_id,
                                                 const std::string& from, const std::string& to) {
   auto rows = db.query(
-                    "SELECT p.currency, SUM(p.amount) AS income, 0 AS expense,"
-                    " SUM(p.amount_base) AS income_base, 0 AS expense_base"
+                    "SELECT p.currency,"
+                    " CAST(MAX(MIN(TOTAL(p.amount), 1e18), -1e18) AS INTEGER) AS income,"
+                    " 0 AS expense,"
+                    " CAST(MAX(MIN(TOTAL(p.amount_base), 1e18), -1e18) AS INTEGER) AS income_base,"
+                    " 0 AS expense_base"
                     " FROM sales s JOIN sale_payments p ON p.sale_id = s.id"
                     " WHERE s.organisation_id = ?1 AND s.created_at >= ?2 AND s.created_at < ?3"
                     " AND p.method <> 'debt' AND p.method_code NOT IN ('bonus', 'debt')"

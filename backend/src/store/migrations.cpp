@@ -3,22 +3,54 @@
 #include <SQLiteCpp/Exception.h>
 
 #include <algorithm>
+#include <iterator>
+#include <set>
 #include <vector>
 
 #include "store/schema.h"
 
 namespace verbix::backend::store {
+namespace schema {
+
+std::span<const Family> families() {
+  static const Family all[] = {
+      {"platform", 1, 99, platform()},    {"organisation", 100, 199, organisation()},
+      {"sync", 200, 299, sync()},         {"selling", 300, 399, selling()},
+      {"printing", 400, 499, printing()},
+  };
+  return all;
+}
+
+}  // namespace schema
+
 namespace {
+
+std::vector<Migration> in_version_order(std::span<const Migration> list) {
+  std::vector<Migration> sorted(list.begin(), list.end());
+  std::sort(sorted.begin(), sorted.end(),
+            [](const Migration& a, const Migration& b) { return a.version < b.version; });
+  return sorted;
+}
 
 std::vector<Migration> collect() {
   std::vector<Migration> all;
-  for (auto family : {schema::platform(), schema::organisation(), schema::sync(), schema::selling(),
-                      schema::printing()}) {
-    all.insert(all.end(), family.begin(), family.end());
+  for (const schema::Family& family : schema::families()) {
+    all.insert(all.end(), family.steps.begin(), family.steps.end());
   }
-  std::sort(all.begin(), all.end(),
-            [](const Migration& a, const Migration& b) { return a.version < b.version; });
-  return all;
+  return in_version_order(all);
+}
+
+std::set<int> recorded_versions(Db& db) {
+  std::set<int> versions;
+  auto query = db.query("SELECT version FROM schema_migrations");
+  while (query.next()) versions.insert(query.row().get<int>("version"));
+  return versions;
+}
+
+std::string version_list(const std::vector<int>& versions) {
+  std::string out;
+  for (int version : versions) out += (out.empty() ? "" : ", ") + std::to_string(version);
+  return out;
 }
 
 void apply(Db& db, const Migration& step) {
@@ -44,18 +76,18 @@ std::expected<int, std::string> migrate(Db& db, std::span<const Migration> list)
         " version INTEGER PRIMARY KEY,"
         " name TEXT NOT NULL,"
         " applied_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now')))");
-    auto current = db.query("SELECT COALESCE(MAX(version), 0) AS v FROM schema_migrations")
-                       .first([](Row row) { return row.get<int>("v"); })
-                       .value_or(0);
-    int latest = 0;
-    for (const Migration& step : list) latest = std::max(latest, step.version);
-    if (current > latest) {
-      return std::unexpected("database schema version " + std::to_string(current) +
-                             " is newer than this program knows (" + std::to_string(latest) + ")");
+    const std::set<int> recorded = recorded_versions(db);
+    std::set<int> known;
+    for (const Migration& step : list) known.insert(step.version);
+    std::vector<int> unknown;
+    std::ranges::set_difference(recorded, known, std::back_inserter(unknown));
+    if (!unknown.empty()) {
+      return std::unexpected("database has schema steps this program does not know (" +
+                             version_list(unknown) + "); it was upgraded by a newer program");
     }
     int applied = 0;
-    for (const Migration& step : list) {
-      if (step.version <= current) continue;
+    for (const Migration& step : in_version_order(list)) {
+      if (recorded.contains(step.version)) continue;
       try {
         apply(db, step);
       } catch (const SQLite::Exception& e) {

@@ -398,6 +398,18 @@ ALTER TABLE customers ADD COLUMN addresses TEXT NOT NULL DEFAULT '[]';
 ALTER TABLE customers ADD COLUMN notes TEXT NOT NULL DEFAULT '';
 ALTER TABLE customers ADD COLUMN source TEXT NOT NULL DEFAULT '';
 )sql"},
+    {305, "currency rate history", R"sql(
+-- The rates each configuration change put in force, so a sale made offline
+-- is judged by the rates of its own time, not only today's.
+CREATE TABLE currency_rate_history (
+  id INTEGER PRIMARY KEY,
+  organisation_id INTEGER NOT NULL REFERENCES organisations(id),
+  usd_rate REAL NOT NULL,
+  rub_rate REAL NOT NULL,
+  valid_from TEXT NOT NULL
+);
+CREATE INDEX currency_rate_history_org ON currency_rate_history(organisation_id, valid_from);
+)sql"},
 };
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "common/hex.h"
+
 namespace verbix::backend::store {
 namespace {
 
@@ -55,11 +57,9 @@ std::uint64_t secret_checks() {
 
 std::string random_token() {
   ensure_sodium();
-  unsigned char bytes[32];
+  std::uint8_t bytes[32];
   randombytes_buf(bytes, sizeof bytes);
-  char hex[sizeof bytes * 2 + 1];
-  sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
-  return hex;
+  return hex_encode(bytes);
 }
 
 unsigned random_below(unsigned upper) {

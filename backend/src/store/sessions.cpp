@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include "common/hex.h"
+
 namespace verbix::backend::store {
 
 Session session_columns(Row row) {
@@ -25,9 +27,7 @@ constexpr std::chrono::hours kExtendAfter{1};
 std::string token_hash(std::string_view token) {
   unsigned char digest[crypto_hash_sha256_BYTES];
   crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(token.data()), token.size());
-  char hex[crypto_hash_sha256_BYTES * 2 + 1];
-  sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
-  return hex;
+  return hex_encode(digest);
 }
 
 std::expected<Session, ApiError> resolve_session(Db& db, std::string_view token, TimePoint now) {

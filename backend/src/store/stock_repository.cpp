@@ -1,6 +1,8 @@
 #include "store/stock_repository.h"
 
 #include <algorithm>
+#include <limits>
+#include <string_view>
 
 namespace verbix::backend::store {
 namespace {
@@ -13,6 +15,32 @@ json id_list(const std::vector<std::int64_t>& ids) {
 
 std::string cutoff(TimePoint now) {
   return iso8601(now - kCartReservationLifetime);
+}
+
+// Stock figures add up rows a bad write may have made huge: the sums stop at
+// the ends of the range instead of wrapping or failing the read.
+std::int64_t plus(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<std::int64_t>::max()
+               : std::numeric_limits<std::int64_t>::min();
+}
+
+std::int64_t minus(std::int64_t a, std::int64_t b) {
+  std::int64_t difference = 0;
+  if (!__builtin_sub_overflow(a, b, &difference)) return difference;
+  return b < 0 ? std::numeric_limits<std::int64_t>::max()
+               : std::numeric_limits<std::int64_t>::min();
+}
+
+// SUM fails on an integer overflow; TOTAL sums in floating point and the bound
+// brings the result back into range.
+constexpr const char* kBoundedTotal = "CAST(MAX(MIN(TOTAL(%), 4e18), -4e18) AS INTEGER)";
+
+std::string bounded_total(std::string_view expression) {
+  std::string sql = kBoundedTotal;
+  sql.replace(sql.find('%'), 1, expression);
+  return sql;
 }
 
 }  // namespace
@@ -75,12 +103,12 @@ void add_stock(Db& db, std::int64_t warehouse_id, std::int64_t product_id, std::
 }
 
 std::int64_t StockFigures::available(bool allow_negative) const {
-  std::int64_t free = physical - reserved - ordered;
+  std::int64_t free = minus(minus(physical, reserved), ordered);
   return allow_negative ? free : std::max<std::int64_t>(0, free);
 }
 
 std::int64_t StockFigures::available_for_viewer(bool allow_negative) const {
-  std::int64_t free = physical - (reserved - own_reserved) - ordered;
+  std::int64_t free = minus(minus(physical, minus(reserved, own_reserved)), ordered);
   return allow_negative ? free : std::max<std::int64_t>(0, free);
 }
 
@@ -104,37 +132,39 @@ std::map<std::int64_t, StockFigures> stock_figures(Db& db, std::int64_t organisa
     StockFigures& f = figures[row.get<std::int64_t>("product_id")];
     auto warehouse = row.get<std::int64_t>("warehouse_id");
     auto qty = row.get<std::int64_t>("qty");
-    f.by_warehouse[warehouse] += qty;
+    f.by_warehouse[warehouse] = plus(f.by_warehouse[warehouse], qty);
     if (auto branch = row.get<std::optional<std::int64_t>>("branch_id"))
-      f.by_branch[*branch] += qty;
-    if (sells_from == warehouse) f.physical += qty;
+      f.by_branch[*branch] = plus(f.by_branch[*branch], qty);
+    if (sells_from == warehouse) f.physical = plus(f.physical, qty);
   }
 
   auto carts =
-      db.query(
-            "SELECT product_id, SUM(qty) AS qty,"
-            " SUM(CASE WHEN register_id = ?3 AND source_client_id = ?4 THEN qty ELSE 0 END)"
-            " AS own FROM cart_reservations"
-            " WHERE branch_id = ?1 AND updated_at > ?2"
-            " AND product_id IN (SELECT value FROM json_each(?5)) GROUP BY product_id")
+      db.query("SELECT product_id, " + bounded_total("qty") + " AS qty, " +
+               bounded_total(
+                   "CASE WHEN register_id = ?3 AND source_client_id = ?4 THEN qty ELSE 0 END") +
+               " AS own FROM cart_reservations"
+               " WHERE branch_id = ?1 AND updated_at > ?2"
+               " AND product_id IN (SELECT value FROM json_each(?5)) GROUP BY product_id")
           .bind_all(viewer.branch_id, cutoff(viewer.now), viewer.register_id,
                     viewer.source_client_id, ids);
   while (carts.next()) {
     Row row = carts.row();
     StockFigures& f = figures[row.get<std::int64_t>("product_id")];
-    f.reserved += row.get<std::int64_t>("qty");
-    f.own_reserved += row.get<std::int64_t>("own");
+    f.reserved = plus(f.reserved, row.get<std::int64_t>("qty"));
+    f.own_reserved = plus(f.own_reserved, row.get<std::int64_t>("own"));
   }
 
-  auto held = db.query(
-                    "SELECT i.product_id, SUM(i.qty) AS qty FROM held_receipts h"
-                    " JOIN held_receipt_items i ON i.held_receipt_id = h.id"
-                    " WHERE h.branch_id = ?1 AND h.status = 'held' AND i.type = 'product'"
-                    " AND i.product_id IN (SELECT value FROM json_each(?2)) GROUP BY i.product_id")
-                  .bind_all(viewer.branch_id, ids);
+  auto held =
+      db.query("SELECT i.product_id, " + bounded_total("i.qty") +
+               " AS qty FROM held_receipts h"
+               " JOIN held_receipt_items i ON i.held_receipt_id = h.id"
+               " WHERE h.branch_id = ?1 AND h.status = 'held' AND i.type = 'product'"
+               " AND i.product_id IN (SELECT value FROM json_each(?2)) GROUP BY i.product_id")
+          .bind_all(viewer.branch_id, ids);
   while (held.next()) {
     Row row = held.row();
-    figures[row.get<std::int64_t>("product_id")].reserved += row.get<std::int64_t>("qty");
+    StockFigures& f = figures[row.get<std::int64_t>("product_id")];
+    f.reserved = plus(f.reserved, row.get<std::int64_t>("qty"));
   }
   // Orders do not hold stock yet: `ordered` stays 0 until they do.
   return figures;

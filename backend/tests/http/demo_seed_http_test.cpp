@@ -6,10 +6,11 @@
 #include <fstream>
 #include <map>
 #include <regex>
-#include <sstream>
+#include <set>
 
 #include "store/db.h"
 #include "support/backend_process.h"
+#include "support/demo_sign_ins.h"
 #include "support/temp_dir.h"
 #include "support/till.h"
 
@@ -18,33 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct PrintedStaff {
-  std::map<std::string, std::string> fields;  // role, login, password, pin, branches
-  const std::string& operator[](const std::string& key) const { return fields.at(key); }
-};
-
-struct Printed {
-  std::string organisation;
-  std::vector<PrintedStaff> staff;
-};
-
-// Reads the lines the way the other suites do: "demo <what>: key=value key=value".
-Printed parse(const std::string& output) {
-  Printed printed;
-  std::istringstream lines(output);
-  std::string line;
-  std::regex pair(R"((\w+)=(\S+))");
-  while (std::getline(lines, line)) {
-    std::map<std::string, std::string> fields;
-    for (std::sregex_iterator it(line.begin(), line.end(), pair), end; it != end; ++it) {
-      fields[(*it)[1]] = (*it)[2];
-    }
-    if (line.starts_with("demo organisation: ")) printed.organisation = fields["id"];
-    if (line.starts_with("demo staff: ")) printed.staff.push_back({fields});
-  }
-  return printed;
-}
-
 std::string file_bytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -52,10 +26,10 @@ std::string file_bytes(const fs::path& file) {
 
 TEST(DemoSeed, PrintsWorkingSignInsOnceAndStoresOnlyHashes) {
   verbix::test::TempDir dir;
-  Printed printed;
+  PrintedDemo printed;
   {
     BackendProcess backend(dir / "shop.sqlite", {"--seed", "demo"});
-    printed = parse(backend.output());
+    printed = parse_demo_sign_ins(backend.output());
     EXPECT_EQ(printed.organisation, "100001") << backend.output();
     ASSERT_EQ(printed.staff.size(), 4u) << backend.output();
     std::set<std::string> roles, pins, branch_sets;

@@ -131,6 +131,13 @@ TEST(Customers, CreatedWithContactsOncePerPhoneNumber) {
                 400,
                 "VALIDATION_ERROR"},
            Case{"negative bonuses", {{"name", "Б"}, {"bonuses", -1}}, 400, "VALIDATION_ERROR"},
+           // Balances come only from sales and repayments.
+           Case{"opening bonuses", {{"name", "Б"}, {"bonuses", 5000}}, 400, "VALIDATION_ERROR"},
+           Case{"an opening debt", {{"name", "Б"}, {"debtBalance", 5000}}, 400, "VALIDATION_ERROR"},
+           Case{"a personal discount above 50 %",
+                {{"name", "Б"}, {"discount", 51}},
+                400,
+                "VALIDATION_ERROR"},
            Case{"an unknown price list",
                 {{"name", "Б"}, {"priceListId", 999999}},
                 404,

@@ -2,6 +2,8 @@
 // number a cashier types or scans, and only within the till's organisation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "server/selling_fixture.h"
 
 namespace verbix::backend::test {
@@ -18,6 +20,18 @@ TEST(LoyaltyCards, IssuedOnceFoundByNumberAndRefusedWithReasons) {
   EXPECT_EQ(card["cardNumber"], "2000002");
   EXPECT_EQ(card["clientId"], shop.ids.customer);
   EXPECT_EQ(card["bonusBalance"], 0);
+  // Other tills refresh their customer list on the module a new customer goes out under; a
+  // new card changes that list too (its number and discount show beside the name).
+  ASSERT_EQ(
+      shop.call("POST", "/api/clients", {{"name", "Малика"}, {"phone", "998935550011"}}).status,
+      200);
+  auto events = shop.server.published();
+  auto card_event = std::ranges::find(events, std::string("loyalty-card:created"), &StoredEvent::name);
+  auto customer_event = std::ranges::find(events, std::string("customer:created"), &StoredEvent::name);
+  ASSERT_NE(card_event, events.end());
+  ASSERT_NE(customer_event, events.end());
+  EXPECT_EQ(card_event->module, customer_event->module);
+  EXPECT_EQ(card_event->entity_id, card["id"].dump());
 
   HttpReply found = shop.call("GET", "/api/loyalty-cards/by-number/2000002");
   ASSERT_EQ(found.status, 200) << found.body;

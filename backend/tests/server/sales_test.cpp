@@ -457,7 +457,10 @@ TEST(Sales, LoyaltyDiscountsNeedNoAdministratorAndOneSumMoreDoes) {
     }
     const std::int64_t total = goods - c.receipt_discount;
     json extra = {{"discount", c.receipt_discount}};
-    if (!c.customer.is_null()) extra["customerId"] = c.customer;
+    if (!c.customer.is_null()) {
+      extra["customerId"] = c.customer;
+      extra["bonusAccrual"] = goods * 3 / 100;  // the shop's 3 % campaign, on the line nets
+    }
     json body =
         sale("loyalty-" + std::to_string(index++), c.items, {payment("cash", total)}, total, extra);
     HttpReply reply = shop.call("POST", "/api/sales", body);

@@ -86,6 +86,12 @@ void stock_the_shop(store::Db& db, ShopIds& ids) {
   ids.card = store::insert_card(
       db, ids.organisation,
       {.card_number = "2000001", .bonus_balance = 6000, .client_id = ids.carded}, now);
+  // Every purchase with a customer earns 3 % in bonus points.
+  store::insert_loyalty_rule(db, ids.organisation,
+                             {.name = "Бонусы 3 %",
+                              .type = "bonus_campaign",
+                              .discount_type = "percent",
+                              .discount_value = 3});
 }
 
 }  // namespace

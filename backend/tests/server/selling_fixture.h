@@ -1,7 +1,7 @@
 // A small flower shop behind a real server for the selling tests: one branch
 // with a sales warehouse, two tills on two registers ("till-a", "till-b"), a few
-// products with stock, two customers (one with a loyalty card), and every route
-// of the shop.
+// products with stock, two customers (one with a loyalty card), a bonus campaign
+// of 3 % for every purchase with a customer, and every route of the shop.
 #pragma once
 
 #include <functional>

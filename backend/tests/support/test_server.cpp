@@ -27,10 +27,11 @@ TestServer::TestServer(Setup setup)
                           }
                           if (also) also(events);
                         }};
-  auto started = Server::start(setup.options, db_file_, std::move(writer), platform);
-  if (!started) throw std::runtime_error("server: " + started.error());
-  server_ = std::move(*started);
+  auto listening = Server::listen(setup.options, db_file_, std::move(writer), platform);
+  if (!listening) throw std::runtime_error("server: " + listening.error());
+  server_ = std::move(*listening);
   if (setup.started) setup.started(*server_, db_file_);
+  server_->serve();
 }
 
 TestServer::~TestServer() {

@@ -25,7 +25,7 @@ class TestServer {
     ServerOptions options;
     // Also receives the published events (after they are recorded).
     EventSink publish;
-    // Runs once the server is up (a module attaching itself).
+    // Runs once the server listens, before it accepts (a module attaching itself).
     std::function<void(Server&, const std::filesystem::path& db_file)> started;
   };
   explicit TestServer(Setup setup);

@@ -5,7 +5,6 @@
 #include <fstream>
 #include <optional>
 #include <regex>
-#include <set>
 #include <sstream>
 
 #include "core/app_config.h"
@@ -163,16 +162,6 @@ TEST_F(DeviceIdentityCommand, FailuresReturnNoIdentity) {
 
   EXPECT_EQ(device_identity::load_or_create("device-identity.json", "1").error(),
             device_identity::kFolderError);
-}
-
-TEST(RandomUuid, IsVersionFourAndDoesNotRepeat) {
-  std::set<std::string> seen;
-  for (int i = 0; i < 200; ++i) {
-    std::string id = device_identity::random_uuid();
-    ASSERT_TRUE(std::regex_match(id, kUuidV4)) << id;
-    seen.insert(id);
-  }
-  EXPECT_EQ(seen.size(), 200u);
 }
 
 }  // namespace

@@ -3,8 +3,8 @@ import type { ClientCore } from '../core';
 
 const running = new Set<string>();
 
-// Fills the query cache for the first screens after sign-in: the first catalog pages, categories,
-// bouquets and currency; failures are ignored. One run per store, register and user at a time.
+// Fills the query cache for the first screens after sign-in: the first catalog pages, categories
+// and currency; failures are ignored. One run per store, register and user at a time.
 export function startWarmup(core: ClientCore, queryClient: QueryClient): () => void {
   const { store, register, user } = core.auth.getState();
   if (!store || !register) return () => undefined;
@@ -21,7 +21,6 @@ export function startWarmup(core: ClientCore, queryClient: QueryClient): () => v
         queryFn: () => core.shop.getProductsPage(context, { limit: pageSize, offset: 0, category: 'Все' }),
       }),
     () => queryClient.prefetchQuery({ queryKey: ['product-categories', store.id], queryFn: () => core.shop.getProductCategories(store.id) }),
-    () => queryClient.prefetchQuery({ queryKey: ['ready-bouquets', store.id], queryFn: () => core.shop.getReadyBouquets() }),
     () => queryClient.prefetchQuery({ queryKey: ['currency-config'], queryFn: () => core.shop.getCurrencyConfig() }),
   ];
   if (!low && user) {

@@ -22,6 +22,7 @@ import { createFlusher } from './sync/flush';
 import { createActionSender } from './sync/queueActions';
 import { createSyncEngine, type SyncEngine } from './sync/syncEngine';
 import { createSyncStatusStore, type SyncStatusStore } from './sync/syncStatusStore';
+import { createSellingServices, type SellingServices } from './selling/services';
 import { createSettingsStore, type SettingsStore } from './settings/settingsStore';
 import { indexedDbStore, memoryStore, safeStorage, type KeyValueStore, type SafeStorage } from './storage/keyValue';
 
@@ -49,6 +50,8 @@ export interface ClientCore {
   data: DataService;
   shop: ShopData;
   sync: SyncEngine;
+  // The selling screens' calls and window stores (the open receipt, its price list...).
+  selling: SellingServices;
   // This installation's id in realtime and in the bodies it sends (its own changes come back).
   clientId: string;
   deviceIdentity(): Promise<DeviceIdentity>;
@@ -153,6 +156,15 @@ export function createClientCore(env: ClientCoreEnv): ClientCore {
     refreshTouched: (actions) => refresher.refreshTouched(actions),
   });
   sync = createSyncEngine({ flusher, store: offline, status: syncStatus, reach, request, refreshAll: () => refresher.refreshAll(), events });
+  const authApi = createAuthApi({ request, vault, media });
+  const selling = createSellingServices({
+    request,
+    data,
+    local,
+    currentToken: () => vault.currentToken(),
+    refreshSession: () => authApi.resumePosSession(),
+    branchId: () => auth.getState().store?.id ?? '',
+  });
 
   return {
     host: env.host,
@@ -162,7 +174,7 @@ export function createClientCore(env: ClientCoreEnv): ClientCore {
     vault,
     request,
     health,
-    authApi: createAuthApi({ request, vault, media }),
+    authApi,
     registersApi: createRegistersApi({ request, vault, media }),
     approvalApi: createApprovalApi(request),
     approval,
@@ -174,6 +186,7 @@ export function createClientCore(env: ClientCoreEnv): ClientCore {
     data,
     shop,
     sync,
+    selling,
     clientId,
     deviceKey: env.host ? sealedSessionKey(vault) : browserDatabaseKey(database),
     local,

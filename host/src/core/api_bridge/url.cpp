@@ -1,5 +1,7 @@
 #include "core/api_bridge/url.h"
 
+#include "common/hex.h"
+#include "common/percent.h"
 #include "common/text.h"
 
 #include <algorithm>
@@ -21,65 +23,10 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 bool is_hex(char c) {
-  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  return hex_value(c) >= 0;
 }
 char lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Percent-encode sets of the URL standard, as predicates over one byte.
-bool c0_control_set(unsigned char c) {
-  return c < 0x20 || c > 0x7e;
-}
-bool fragment_set(unsigned char c) {
-  return c0_control_set(c) || c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
-}
-bool special_query_set(unsigned char c) {
-  return c0_control_set(c) || c == ' ' || c == '"' || c == '#' || c == '<' || c == '>' || c == '\'';
-}
-bool path_set(unsigned char c) {
-  return fragment_set(c) || c == '#' || c == '?' || c == '{' || c == '}';
-}
-bool userinfo_set(unsigned char c) {
-  return path_set(c) || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' ||
-         (c >= '[' && c <= '^') || c == '|';
-}
-
-template <class Set>
-void append_encoded(std::string& out, std::string_view s, Set in_set) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  for (char ch : s) {
-    auto c = static_cast<unsigned char>(ch);
-    if (in_set(c)) {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += ch;
-    }
-  }
-}
-
-template <class Set>
-std::string percent_encode(std::string_view s, Set in_set) {
-  std::string out;
-  out.reserve(s.size());
-  append_encoded(out, s, in_set);
-  return out;
-}
-
-std::string percent_decode(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && is_hex(s[i + 1]) && is_hex(s[i + 2])) {
-      out += static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
 }
 
 bool forbidden_domain_char(unsigned char c) {
@@ -203,7 +150,7 @@ std::string parse_path(std::string_view s) {
   out.reserve(s.size() + 1);
   for (auto seg : segments) {
     out += '/';
-    append_encoded(out, seg, path_set);
+    append_percent_encoded(out, seg, kUrlPath);
   }
   return out;
 }
@@ -218,8 +165,11 @@ std::expected<std::string, std::string> parse_host(std::string_view text, bool& 
     ipv6 = true;
     return *v6;
   }
-  std::string host =
-      text.find('%') == std::string_view::npos ? std::string(text) : percent_decode(text);
+  // As a browser reads a host: a broken escape stays as written and is then
+  // refused with the other forbidden characters, as is a decoded NUL.
+  std::string host = text.find('%') == std::string_view::npos
+                         ? std::string(text)
+                         : *percent_decode(text, {.keep_broken_escapes = true, .allow_nul = true});
   for (char ch : host) {
     auto c = static_cast<unsigned char>(ch);
     // Non-ASCII names would need IDNA; nothing the host may reach is spelled so.
@@ -397,9 +347,9 @@ std::expected<Url, std::string> parse_url(std::string_view text) {
     std::string_view userinfo = authority.substr(0, at);
     authority = authority.substr(at + 1);
     std::size_t sep = userinfo.find(':');
-    url.username = percent_encode(userinfo.substr(0, sep), userinfo_set);
+    url.username = percent_encode(userinfo.substr(0, sep), kUrlUserinfo);
     if (sep != std::string_view::npos)
-      url.password = percent_encode(userinfo.substr(sep + 1), userinfo_set);
+      url.password = percent_encode(userinfo.substr(sep + 1), kUrlUserinfo);
   }
 
   // The port follows the first ':' outside an IPv6 literal.
@@ -433,12 +383,12 @@ std::expected<Url, std::string> parse_url(std::string_view text) {
 
   std::size_t hash = rest.find('#');
   if (hash != std::string_view::npos) {
-    url.fragment = percent_encode(rest.substr(hash + 1), fragment_set);
+    url.fragment = percent_encode(rest.substr(hash + 1), kUrlFragment);
     rest = rest.substr(0, hash);
   }
   std::size_t question = rest.find('?');
   if (question != std::string_view::npos) {
-    url.query = percent_encode(rest.substr(question + 1), special_query_set);
+    url.query = percent_encode(rest.substr(question + 1), kUrlSpecialQuery);
     rest = rest.substr(0, question);
   }
   url.path = parse_path(rest);

@@ -1,6 +1,6 @@
 #include "core/assets/invoke_frame.h"
 
-#include "common/text.h"
+#include "common/percent.h"
 
 namespace verbix::assets {
 std::expected<InvokeFrame, std::string> parse_invoke_frame(std::span<const std::uint8_t> body) {
@@ -17,20 +17,11 @@ std::expected<InvokeFrame, std::string> parse_invoke_frame(std::span<const std::
 
 std::optional<std::string> invoke_name(std::string_view path) {
   if (!path.starts_with(kInvokePathPrefix)) return std::nullopt;
-  std::string_view raw = path.substr(kInvokePathPrefix.size());
-  std::string name;
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] != '%') {
-      name += raw[i];
-      continue;
-    }
-    if (i + 2 >= raw.size()) return std::nullopt;
-    int hi = hex_value(raw[i + 1]), lo = hex_value(raw[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    name += static_cast<char>(hi * 16 + lo);
-    i += 2;
-  }
-  if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
+  // A broken escape refuses the name; an encoded NUL is let through and then
+  // names no command.
+  auto name = percent_decode(path.substr(kInvokePathPrefix.size()), {.allow_nul = true});
+  if (!name) return std::nullopt;
+  if (name->empty() || name->find('/') != std::string::npos) return std::nullopt;
   return name;
 }
 

@@ -2,8 +2,9 @@
 
 #include <sodium.h>
 
-#include <array>
 #include <cstdlib>
+
+#include "common/uuid.h"
 
 namespace verbix::device_identity {
 namespace {
@@ -60,23 +61,8 @@ std::optional<DeviceIdentity> DeviceIdentity::from_json(const json& v) {
   return DeviceIdentity{*values[0], *values[1], *values[2], *values[3], *values[4], *values[5]};
 }
 
-std::string random_uuid() {
-  std::array<unsigned char, 16> b{};
-  randombytes_buf(b.data(), b.size());
-  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
-  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < b.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
-    out.push_back(kDigits[b[i] >> 4]);
-    out.push_back(kDigits[b[i] & 0x0F]);
-  }
-  return out;
-}
-
 DeviceIdentity new_identity(std::string_view app_version) {
-  return DeviceIdentity{random_uuid(), machine_name(), kPlatform,
+  return DeviceIdentity{new_uuid_v4(), machine_name(), kPlatform,
                         kDeviceType,   kOsName,        std::string(app_version)};
 }
 

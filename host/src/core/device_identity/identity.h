@@ -35,7 +35,4 @@ DeviceIdentity new_identity(std::string_view app_version);
 std::expected<DeviceIdentity, std::string> load_or_create(const std::filesystem::path& file,
                                                           std::string_view app_version);
 
-// A random UUID version 4, lower-case and hyphenated.
-std::string random_uuid();
-
 }  // namespace verbix::device_identity

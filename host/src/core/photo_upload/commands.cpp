@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "common/text.h"
+#include "common/uuid.h"
 #include "core/photo_upload/photo_upload_state.h"
-#include "core/photo_upload/session_id.h"
 
 namespace verbix::photo_upload {
 namespace {
@@ -13,7 +13,8 @@ CommandResult start(const ArgReader&, CommandContext& ctx) {
   auto& uploads = ctx.state.get<PhotoUploadState>();
   VERBIX_TRY(std::string host, advertised_host(uploads.options().lan_probe_address));
   VERBIX_TRY(std::uint16_t port, uploads.ensure_server());
-  std::string id = new_session_id();
+  // A random UUID: the only thing guarding an upload.
+  std::string id = new_uuid_v4();
   try {
     uploads.sessions().create(id);
   } catch (const std::exception&) {

@@ -6,12 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <future>
 #include <system_error>
+
+#include "common/hex.h"
 
 namespace verbix::storage {
 namespace {
@@ -77,13 +80,10 @@ std::string temp_tag() {
     bits = static_cast<std::uint64_t>(::getpid()) << 32 ^ counter.fetch_add(1) ^
            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   }
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string tag(kTempTagLength, '0');
-  for (char& c : tag) {
-    c = kDigits[bits & 0xF];
-    bits >>= 4;
-  }
-  return tag;
+  std::array<std::uint8_t, sizeof bits> bytes;
+  std::memcpy(bytes.data(), &bits, sizeof bits);
+  static_assert(sizeof bits * 2 == kTempTagLength);
+  return hex_encode(bytes);
 }
 
 // `<name>.<tag>.tmp` of this document, or the `<name>.tmp` older versions used.

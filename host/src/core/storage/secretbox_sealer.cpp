@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "common/hex.h"
 #include "core/storage/file_ops.h"
 #include "core/storage/sealer.h"
 
@@ -21,13 +22,6 @@ struct KeyGuard {
   Key key{};
   ~KeyGuard() { sodium_memzero(key.data(), key.size()); }
 };
-
-std::string to_hex(std::span<const std::uint8_t> bytes) {
-  std::string out(bytes.size() * 2 + 1, '\0');
-  sodium_bin2hex(out.data(), out.size(), bytes.data(), bytes.size());
-  out.pop_back();
-  return out;
-}
 
 class SecretboxSealer final : public Sealer {
  public:
@@ -106,7 +100,7 @@ class SecretboxSealer final : public Sealer {
     std::array<std::uint8_t, 8> tag{};
     randombytes_buf(tag.data(), tag.size());
     const std::filesystem::path tmp =
-        config_dir_ / (std::string(kSealingKeyFile) + "." + to_hex(tag) + ".tmp");
+        config_dir_ / (std::string(kSealingKeyFile) + "." + hex_encode(tag) + ".tmp");
     if (auto r = write_new_file(
             tmp,
             std::string_view(reinterpret_cast<const char*>(fresh.key.data()), fresh.key.size()),

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "common/hex.h"
 #include "core/storage/json_writer.h"
 
 namespace verbix::storage {
@@ -14,36 +15,6 @@ namespace {
 // The sealed size limit of the Windows sealing call, kept on every platform
 // so that a file written here opens there.
 constexpr std::uint64_t kMaxSealedSize = std::numeric_limits<std::uint32_t>::max();
-
-std::string to_hex(const Bytes& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 0x0F]);
-  }
-  return out;
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<Bytes> from_hex(std::string_view text) {
-  if (text.size() % 2 != 0) return std::nullopt;
-  Bytes out;
-  out.reserve(text.size() / 2);
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    int hi = hex_digit(text[i]), lo = hex_digit(text[i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
-  }
-  return out;
-}
 
 std::span<const std::uint8_t> as_bytes(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -64,7 +35,7 @@ std::expected<std::filesystem::path, std::string> write_session(const std::files
     return std::unexpected(file_error("unable to encrypt POS session: " + sealed.error()));
   json envelope = json::object();
   envelope["format"] = kSessionFormat;
-  envelope["value"] = to_hex(*sealed);
+  envelope["value"] = hex_encode(*sealed);
   return write_document(file, envelope);
 }
 
@@ -81,7 +52,7 @@ std::expected<json, std::string> read_session(const std::filesystem::path& file,
   auto hex = v.find("value");
   if (hex == v.end() || !hex->is_string())
     return std::unexpected(file_error("encrypted POS session is incomplete"));
-  auto blob = from_hex(hex->get_ref<const std::string&>());
+  auto blob = hex_decode(hex->get_ref<const std::string&>());
   if (!blob) return std::unexpected(file_error("invalid encrypted session"));
   if (blob->size() > kMaxSealedSize)
     return std::unexpected(file_error("encrypted POS session is too large"));

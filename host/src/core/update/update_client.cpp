@@ -3,6 +3,7 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "common/percent.h"
 #include "common/text.h"
 #include "core/app_config.h"
 #include "core/update/http_fetch.h"
@@ -99,9 +100,10 @@ std::expected<UpdateClient, std::string> UpdateClient::create(const UpdateConfig
                                                               std::string token,
                                                               curl::Client& http) {
   std::string url = config.manifest_url_template;
-  replace_all(url, "{{target}}", url_encode(config.target));
-  replace_all(url, "{{arch}}", url_encode(config.arch));
-  replace_all(url, "{{current_version}}", url_encode(config.current_version));
+  replace_all(url, "{{target}}", percent_encode(config.target, kEscapeAllButUnreserved));
+  replace_all(url, "{{arch}}", percent_encode(config.arch, kEscapeAllButUnreserved));
+  replace_all(url, "{{current_version}}",
+              percent_encode(config.current_version, kEscapeAllButUnreserved));
   auto checked = checked_url(url);
   if (!checked) return std::unexpected(message::bad_address(checked.error()));
   return UpdateClient(config, std::move(*checked), std::move(token), http);

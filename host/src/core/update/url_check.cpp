@@ -1,7 +1,5 @@
 #include "core/update/url_check.h"
 
-#include <cctype>
-
 #include "core/api_bridge/url.h"
 
 namespace verbix::update {
@@ -17,21 +15,6 @@ std::expected<std::string, std::string> checked_url(std::string_view url) {
 bool same_origin(std::string_view a, std::string_view b) {
   auto pa = api_bridge::parse_url(a), pb = api_bridge::parse_url(b);
   return pa && pb && pa->origin() == pb->origin();
-}
-
-std::string url_encode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
 }
 
 }  // namespace verbix::update

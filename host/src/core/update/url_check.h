@@ -15,7 +15,4 @@ std::expected<std::string, std::string> checked_url(std::string_view url);
 // Same scheme, host and port (default ports filled in).
 bool same_origin(std::string_view a, std::string_view b);
 
-// Percent-encodes everything outside the unreserved characters.
-std::string url_encode(std::string_view text);
-
 }  // namespace verbix::update

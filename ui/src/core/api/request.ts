@@ -1,3 +1,4 @@
+import { isObject } from '../../domain/shared/json';
 import type { HostAdapter } from '../host';
 import {
   ApiAdminApprovalPendingError,
@@ -64,10 +65,6 @@ export function queryString(params: Record<string, unknown>): string {
 function looksLikeHtml(text: string): boolean {
   const lower = text.trim().toLowerCase();
   return lower.startsWith('<!doctype') || lower.startsWith('<html') || lower.includes('<html');
-}
-
-function isObject(value: unknown): value is JsonObject {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
 // The answer text as an object, or the error it stands for.

@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { ApiConnectionError, ApiHttpError } from '../api/errors';
+import type { Row } from '../offline/cache';
 import { createOfflineStore } from '../offline/offlineStore';
 import { memoryStorage, safeStorage } from '../storage/keyValue';
 import { createSyncStatusStore } from '../sync/syncStatusStore';
@@ -57,7 +58,7 @@ describe('back-off window', () => {
   });
 });
 
-function setup(backend: { down: boolean; value: unknown[] }) {
+function setup(backend: { down: boolean; value: Row[] }) {
   const store = createOfflineStore({ host: null, database: { read: async () => null, write: async () => undefined }, local: safeStorage(memoryStorage()) });
   const status = createSyncStatusStore({ local: safeStorage(memoryStorage()) });
   let now = 0;
@@ -68,10 +69,10 @@ function setup(backend: { down: boolean; value: unknown[] }) {
     if (backend.down) throw new ApiConnectionError();
     return backend.value;
   });
-  const spec: ReadSpec<unknown[]> = {
+  const spec: ReadSpec<Row[]> = {
     remote,
     write: (cache, value) => void (cache.customers = value),
-    read: (cache) => (cache.customers as unknown[]) ?? null,
+    read: (cache) => cache.customers,
   };
   return { service, spec, remote, scheduleFlush, store, advance: (ms: number) => (now += ms) };
 }

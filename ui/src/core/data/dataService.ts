@@ -1,6 +1,8 @@
 import { ApiConnectionError, isNetworkTypeFailure } from '../api/errors';
 import type { OfflineStore } from '../offline/offlineStore';
-import { newLocalId, type Json } from '../offline/record';
+import { isObject } from '../../domain/shared/json';
+import type { OfflineCache } from '../offline/cache';
+import { newLocalId } from '../offline/record';
 import { MONEY_ACTIONS } from '../sync/queueRules';
 import type { SyncStatusStore } from '../sync/syncStatusStore';
 import { remoteCall, type Reachability } from './reachability';
@@ -18,20 +20,20 @@ export interface ReadOptions {
 export interface ReadSpec<T> {
   remote(): Promise<T>;
   // Takes the answer into the copy.
-  write(cache: Json, value: T): void;
+  write(cache: OfflineCache, value: T): void;
   // The copy's answer, or null when it has none.
-  read(cache: Json): T | null;
+  read(cache: OfflineCache): T | null;
 }
 
 export interface WriteSpec<T> {
   remote(args: unknown[]): Promise<T>;
   // Applies the operation to the copy as the backend would and returns the record a screen
   // expects, with local ids. Throws with a clear text when the copy cannot do it offline.
-  local(cache: Json, args: unknown[], makeId: (kind: string) => string): T;
+  local(cache: OfflineCache, args: unknown[], makeId: (kind: string) => string): T;
   // The arguments to queue, from the local result (for example with its local id filled in).
   queueArgs?(result: T, args: unknown[]): unknown[];
   // Takes the backend's answer into the copy.
-  post?(cache: Json, result: T, args: unknown[]): void;
+  post?(cache: OfflineCache, result: T, args: unknown[]): void;
   requireRemote?: boolean;
   offlineFirst?: boolean;
 }
@@ -47,10 +49,6 @@ export interface DataServiceDeps {
   needsApproval?(action: string): boolean;
   scheduleFlush(delayMs: number): void;
   now?: () => number;
-}
-
-function isObject(value: unknown): value is Json {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
 // Whether a cached value is worth answering with while online.

@@ -1,24 +1,29 @@
+import { readdirSync, readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
 import { describe, expect, it, vi } from 'vitest';
 import { ApiConnectionError, ApiHttpError } from '../api/errors';
 import type { RequestFn } from '../api/request';
+import { readCache } from '../offline/cache';
 import { createOfflineStore } from '../offline/offlineStore';
 import type { Json } from '../offline/record';
 import { memoryStorage, safeStorage } from '../storage/keyValue';
 import { createSyncStatusStore } from '../sync/syncStatusStore';
 import { createDataService } from './dataService';
 import { createReachability } from './reachability';
-import { cachedShiftFor, createShopData, mergeProductPage, runLimited, withPendingSales } from './shopData';
+import { REFRESHED_RESOURCES } from './refreshedResources';
+import { cachedShiftFor, createCacheRefresher, createShopData, mergeProductPage, runLimited, withPendingSales } from './shopData';
 
 const product = (id: number, name = `P${String(id).padStart(4, '0')}`): Json => ({ id, name, stock: 5 });
 const ids = (list: readonly Json[]) => list.map((item) => item.id);
 
 // A backend of one shop that can go away, in front of a real data service and offline store.
 function shop(products: Json[]) {
-  const backend = { down: false, downAfter: Infinity, calls: 0, products, shift: null as Json | null, sales: [] as Json[] };
+  const backend = { down: false, downAfter: Infinity, calls: 0, paths: [] as string[], products, shift: null as Json | null, sales: [] as Json[] };
   const request = (async (path: string) => {
     backend.calls += 1;
     if (backend.down || backend.calls > backend.downAfter) throw new ApiConnectionError();
     const url = new URL(path, 'http://till');
+    backend.paths.push(url.pathname);
     if (url.pathname === '/products') {
       const offset = Number(url.searchParams.get('offset'));
       const limit = Number(url.searchParams.get('limit'));
@@ -48,7 +53,7 @@ function shop(products: Json[]) {
     backend.downAfter = Infinity;
     now += 10_000;
   };
-  return { backend, data, store, goAway, comeBack, cache: async () => (await store.current()).cache };
+  return { backend, data, service, store, goAway, comeBack, cache: async () => (await store.current()).cache };
 }
 
 const till = (branchId = 'b1', registerId = 'r1') => ({ branchId, registerId, userId: 'u1', sourceClientId: 'c1' });
@@ -77,6 +82,45 @@ describe('whole-copy refresh', () => {
     const later = vi.fn(async () => undefined);
     await expect(runLimited([async () => Promise.reject(new ApiConnectionError()), later], 1)).rejects.toBeInstanceOf(ApiConnectionError);
     expect(later).toHaveBeenCalled();
+  });
+
+  // The GET routes the backend registers, read from its sources, so a refresh of a part it does
+  // not offer (a 404 on every sync) fails here.
+  const backendRoutes = () => {
+    const dir = fileURLToPath(new URL('../../../../backend/src/api/', import.meta.url));
+    const sources = readdirSync(dir).filter((name) => name.endsWith('.cpp'));
+    return new Set(sources.flatMap((name) => [...readFileSync(dir + name, 'utf8').matchAll(/router\.get\("\/api(\/[^"]+)"/g)].map((match) => match[1])));
+  };
+
+  it('a full refresh asks once for each listed part, and only for routes the backend registers', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const { backend, data, service } = shop([]);
+    await createCacheRefresher(service, data, () => till()).refreshAll();
+    expect(backend.paths).toHaveLength(REFRESHED_RESOURCES.length);
+    expect(new Set(backend.paths).size).toBe(backend.paths.length);
+    const offered = backendRoutes();
+    expect(backend.paths.filter((path) => !offered.has(path))).toEqual([]);
+  });
+
+  it('before a register is chosen the refresh leaves out the till\'s own parts', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const { backend, data, service } = shop([]);
+    await createCacheRefresher(service, data, () => null).refreshAll();
+    expect(backend.paths).toHaveLength(REFRESHED_RESOURCES.filter((resource) => resource.scope === 'shop').length);
+    expect(backend.paths).not.toContain('/shifts/current');
+    expect(backend.paths).not.toContain('/products');
+  });
+
+  it.each([
+    ['createFinanceOperation', ['/finance']],
+    ['createSale', ['/sales', '/clients', '/products', '/shifts/current']],
+    ['openShift', ['/shifts/current']],
+    ['createOrder', ['/products']],
+  ])('after sending %s it refreshes only the parts that made stale', async (action, paths) => {
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const { backend, data, service } = shop([]);
+    await createCacheRefresher(service, data, () => till()).refreshTouched(new Set([action]));
+    expect([...backend.paths].sort()).toEqual([...paths].sort());
   });
 });
 
@@ -134,7 +178,7 @@ describe('the shift in the offline copy', () => {
     ['the shift of another register', { id: 's1', registerId: 'r2' }, null],
     ['no shift', null, null],
   ])('%s', (_name, shift, expected) => {
-    expect(cachedShiftFor({ shift }, 'r1')?.id ?? null).toBe(expected);
+    expect(cachedShiftFor(readCache({ shift }), 'r1')?.id ?? null).toBe(expected);
   });
 
   it('answers from the copy at once, and from the backend when asked after a change', async () => {
@@ -162,7 +206,7 @@ describe('the journal with sales still in the queue', () => {
     await store.update((record) => void (record.cache.sales = [pending('local-sale-1-a', 'k1')]));
     backend.sales = [{ id: '7', clientSaleId: 'k7' }];
     expect(ids(await data.getSales('b1'))).toEqual(['7']);
-    expect(ids((await cache()).sales as Json[])).toEqual(['local-sale-1-a', '7']);
+    expect(ids((await cache()).sales)).toEqual(['local-sale-1-a', '7']);
     goAway();
     expect(ids(await data.getSales('b1'))).toEqual(['local-sale-1-a', '7']);
   });

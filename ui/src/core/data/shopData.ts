@@ -1,7 +1,10 @@
 import { isNetworkTypeFailure } from '../api/errors';
 import { queryString, type JsonObject, type RequestFn } from '../api/request';
-import { isLocalId, PRODUCT_CACHE_LIMIT, type Json } from '../offline/record';
+import { isObject, textOr } from '../../domain/shared/json';
+import { PRODUCT_CACHE_LIMIT, type CacheListField, type OfflineCache, type Row } from '../offline/cache';
+import { isLocalId } from '../offline/record';
 import type { DataService, ReadOptions } from './dataService';
+import { fullRefreshTasks, REFRESHED_RESOURCES, touchedRefreshTasks, type RefreshedResource } from './refreshedResources';
 
 // The shop's data as screens read it, each through the offline copy with its own options. Records
 // stay as the backend sends them; screens map them with the domain's mappers.
@@ -13,16 +16,15 @@ export interface ShopContext {
   sourceClientId: string;
 }
 
-const list = (answer: JsonObject, key: string): Json[] => {
+const list = (answer: JsonObject, key: string): Row[] => {
   const value = answer[key];
-  return Array.isArray(value) ? value.filter((item): item is Json => typeof item === 'object' && item !== null) : [];
+  return Array.isArray(value) ? value.filter(isObject) : [];
 };
-const listIn = (cache: Json, field: string): Json[] | null => (Array.isArray(cache[field]) ? (cache[field] as Json[]) : null);
-const isObject = (value: unknown): value is Json => typeof value === 'object' && value !== null && !Array.isArray(value);
-const text = (value: unknown): string => (typeof value === 'string' || typeof value === 'number' ? String(value) : '');
+const recordOrNull = (value: unknown): Row | null => (isObject(value) ? value : null);
+const text = (value: unknown): string => textOr(value);
 
 export interface ProductPage {
-  products: Json[];
+  products: Row[];
   total: number;
 }
 
@@ -31,17 +33,17 @@ const CATALOG_CEILING = 10_000;
 const CATALOG_PAGE = 200;
 
 // The branch the copy's products belong to, or '' when the copy does not say.
-const productBranch = (cache: Json): string => (isObject(cache.productCacheScope) ? text(cache.productCacheScope.branchId) : '');
+const productBranch = (cache: OfflineCache): string => text(cache.productCacheScope?.branchId);
 
 // A page of the catalog takes the place in the copy's list of what it replaces: from where the
 // copy had its first product to where it had its last (its own offsets when the copy had neither),
 // so products that moved between pages are neither lost nor kept twice. The products after it stay
 // until their own page arrives, so a refresh cut short by the backend going away keeps the rest of
 // the catalog; the last page ends the list.
-export function mergeProductPage(known: readonly Json[], page: readonly Json[], offset: number, total: number): Json[] {
+export function mergeProductPage(known: readonly Row[], page: readonly Row[], offset: number, total: number): Row[] {
   const fresh = new Set(page.map((product) => text(product.id)));
-  const stale = (list: readonly Json[]) => list.filter((product) => !fresh.has(text(product.id)));
-  const at = (product: Json | undefined) => (product ? known.findIndex((entry) => text(entry.id) === text(product.id)) : -1);
+  const stale = (list: readonly Row[]) => list.filter((product) => !fresh.has(text(product.id)));
+  const at = (product: Row | undefined) => (product ? known.findIndex((entry) => text(entry.id) === text(product.id)) : -1);
   const first = at(page[0]);
   const last = at(page[page.length - 1]);
   const start = first >= 0 ? Math.min(first, offset) : offset;
@@ -51,25 +53,24 @@ export function mergeProductPage(known: readonly Json[], page: readonly Json[], 
 }
 
 // The copy's products answer for the branch they were loaded for only.
-export function cachedProductsFor(cache: Json, branchId: string): Json[] | null {
-  const products = listIn(cache, 'products');
-  if (!products) return null;
+export function cachedProductsFor(cache: OfflineCache, branchId: string): Row[] | null {
+  const products = cache.products;
   const scope = productBranch(cache);
   return scope === '' || scope === branchId ? products : null;
 }
 
 // The backend's journal, with the sales this till recorded offline that the backend does not have
 // yet (told by their clientSaleId): their money is in the drawer and their goods off the shelf.
-export function withPendingSales(fresh: readonly Json[], known: readonly Json[]): Json[] {
+export function withPendingSales(fresh: readonly Row[], known: readonly Row[]): Row[] {
   const arrived = new Set(fresh.map((sale) => text(sale.clientSaleId)).filter((key) => key !== ''));
   const pending = known.filter((sale) => sale.offlinePending === true && isLocalId(sale.id) && !arrived.has(text(sale.clientSaleId)));
   return [...pending, ...fresh];
 }
 
 // The copy holds one shift: it answers only for the register it was opened on.
-export function cachedShiftFor(cache: Json, registerId: string): Json | null {
+export function cachedShiftFor(cache: OfflineCache, registerId: string): Row | null {
   const shift = cache.shift;
-  if (!isObject(shift)) return null;
+  if (!shift) return null;
   const register = text(shift.registerId);
   return register === '' || register === registerId ? shift : null;
 }
@@ -77,12 +78,12 @@ export function cachedShiftFor(cache: Json, registerId: string): Json | null {
 export function createShopData(service: DataService, request: RequestFn, loopback: boolean) {
   const pick = (normal: number, local: number) => (loopback ? local : normal);
 
-  const cachedList = (path: string, key: string, field: string, options: ReadOptions) => () =>
-    service.read<Json[]>(
+  const cachedList = (path: string, key: string, field: CacheListField, options: ReadOptions) => () =>
+    service.read<Row[]>(
       {
         remote: async () => list(await request(path), key),
         write: (cache, value) => void (cache[field] = value),
-        read: (cache) => listIn(cache, field),
+        read: (cache) => cache[field],
       },
       options,
     );
@@ -113,7 +114,7 @@ export function createShopData(service: DataService, request: RequestFn, loopbac
           const known = cachedProductsFor(cache, context.branchId) ?? [];
           cache.products = mergeProductPage(known, value.products, page.offset, value.total);
           cache.productCatalogTotal = value.total;
-          cache.productCacheScope = { ...(isObject(cache.productCacheScope) ? cache.productCacheScope : {}), branchId: context.branchId };
+          cache.productCacheScope = { ...cache.productCacheScope, branchId: context.branchId };
         },
         read: (cache) => {
           const products = cachedProductsFor(cache, context.branchId);
@@ -136,14 +137,12 @@ export function createShopData(service: DataService, request: RequestFn, loopbac
       cachedList('/pos/registers' + queryString({ branchId }), 'registers', 'registers', { preferCache: true })(),
     getProductCategories: (branchId: string) =>
       cachedList('/categories' + queryString({ branchId }), 'categories', 'productCategories', {})(),
-    getReadyBouquets: cachedList('/bouquets', 'bouquets', 'bouquets', { preferCache: true }),
     getSales: (branchId?: string) =>
-      service.read<Json[]>({
+      service.read<Row[]>({
         remote: async () => list(await request('/sales' + queryString({ branchId })), 'sales'),
-        write: (cache, value) => void (cache.sales = withPendingSales(value, listIn(cache, 'sales') ?? [])),
-        read: (cache) => listIn(cache, 'sales'),
+        write: (cache, value) => void (cache.sales = withPendingSales(value, cache.sales)),
+        read: (cache) => cache.sales,
       }),
-    getOrders: cachedList('/orders', 'orders', 'orders', { forceRemote: true, timeoutMs: pick(2500, 4000) }),
     // Balances decide what a receipt may take in bonuses or on credit: read fresh while the backend
     // answers, the copy only without it.
     getCustomers: cachedList('/clients', 'clients', 'customers', { forceRemote: true, timeoutMs: pick(5000, 8000) }),
@@ -151,44 +150,45 @@ export function createShopData(service: DataService, request: RequestFn, loopbac
     getLoyaltyRules: cachedList('/pos/loyalty', 'rules', 'loyaltyRules', {}),
     getPaymentMethods: cachedList('/payment-methods', 'paymentMethods', 'paymentMethods', { forceRemote: true }),
     getCurrencyConfig: () =>
-      service.read<Json>({
-        remote: async () => (await request('/currency/config')).config as Json,
+      service.read<Row | null>({
+        remote: async () => recordOrNull((await request('/currency/config')).config),
         write: (cache, value) => void (cache.currencyConfig = value),
-        read: (cache) => (cache.currencyConfig as Json | null) ?? null,
+        read: (cache) => cache.currencyConfig,
       }),
     // Prefers the copy; after the till opened or closed a shift the caller asks for the backend.
     getShiftSummary: (context: Pick<ShopContext, 'branchId' | 'registerId' | 'userId'>, options: { forceRemote?: boolean } = {}) =>
-      service.read<Json | null>(
+      service.read<Row | null>(
         {
           remote: async () =>
-            ((await request('/shifts/current' + queryString({ storeId: context.branchId, registerId: context.registerId, userId: context.userId || undefined })))
-              .shift as Json | null) ?? null,
+            recordOrNull(
+              (await request('/shifts/current' + queryString({ storeId: context.branchId, registerId: context.registerId, userId: context.userId || undefined }))).shift,
+            ),
           write: (cache, value) => void (cache.shift = value),
           read: (cache) => cachedShiftFor(cache, context.registerId),
         },
         options.forceRemote ? { forceRemote: true } : { preferCache: true },
       ),
     getFinanceWorkspace: (branchId: string) =>
-      service.read<Json>(
+      service.read<Row>(
         {
           remote: async () => {
             const answer = await request('/finance' + queryString({ branchId }));
-            const body = (answer.finance as JsonObject | undefined) ?? answer;
+            const body = recordOrNull(answer.finance) ?? answer;
             return { categories: list(body, 'categories'), balances: list(body, 'balances'), operations: list(body, 'operations') };
           },
           write: (cache, value) => void (cache.financeWorkspace = value),
-          read: (cache) => (cache.financeWorkspace as Json | null) ?? null,
+          read: (cache) => cache.financeWorkspace,
         },
         { forceRemote: true, timeoutMs: 12_000, revalidate: true },
       ),
     getReceiptSettings: (branchId: string, options: { forceRemote?: boolean } = {}) =>
-      service.read<Json>(
+      service.read<Row | null>(
         {
-          remote: async () => (await request('/receipt-settings' + queryString({ branchId }))).settings as Json,
+          remote: async () => recordOrNull((await request('/receipt-settings' + queryString({ branchId }))).settings),
           write: (cache, value) => {
-            cache.receiptSettingsByBranch = { ...(cache.receiptSettingsByBranch as Json), [branchId || '__global__']: value };
+            if (value) cache.receiptSettingsByBranch = { ...cache.receiptSettingsByBranch, [branchId || '__global__']: value };
           },
-          read: (cache) => ((cache.receiptSettingsByBranch as Json)[branchId || '__global__'] as Json | undefined) ?? null,
+          read: (cache) => cache.receiptSettingsByBranch[branchId || '__global__'] ?? null,
         },
         options.forceRemote ? { forceRemote: true, timeoutMs: 12_000 } : { preferCache: true },
       ),
@@ -197,8 +197,8 @@ export function createShopData(service: DataService, request: RequestFn, loopbac
 
   // Every product of the branch, in pages by name, until the total or the ceiling; each page passes
   // through the copy, so without the backend the copy answers.
-  const catalog = async (context: ShopContext, ceiling = CATALOG_CEILING): Promise<Json[]> => {
-    const products: Json[] = [];
+  const catalog = async (context: ShopContext, ceiling = CATALOG_CEILING): Promise<Row[]> => {
+    const products: Row[] = [];
     for (let offset = 0; offset < ceiling; offset += CATALOG_PAGE) {
       const page = await productsPage(context, { limit: CATALOG_PAGE, offset });
       products.push(...page.products);
@@ -232,58 +232,22 @@ export async function runLimited(tasks: (() => Promise<unknown>)[], limit = 4): 
   if (first) throw first;
 }
 
-const TOUCHES: [string[], (keyof ShopData)[]][] = [
-  [['createBouquet', 'updateBouquet', 'sellBouquet', 'createSale', 'createHeldReceipt', 'restoreHeldReceipt', 'deleteHeldReceipt', 'createProduct', 'updateProduct', 'createReturn', 'createOrder', 'updateOrderStatus'], ['allProducts']],
-  [['createProduct', 'updateProduct', 'createProductCategory', 'updateProductCategory'], ['getProductCategories']],
-  [['createBouquet', 'updateBouquet', 'sellBouquet', 'createSale', 'createReturn', 'createOrder', 'updateOrderStatus'], ['getReadyBouquets']],
-  [['createSale', 'createReturn'], ['getSales']],
-  [['createOrder', 'updateOrderStatus'], ['getOrders']],
-  [['createCustomer', 'updateCustomer', 'createCustomerDebtPayment', 'createSale', 'createReturn'], ['getCustomers']],
-  [['createFinanceBalance', 'createFinanceOperation'], ['getFinanceWorkspace']],
-  [['updateReceiptSettings'], ['getReceiptSettings']],
-  [['createSale', 'createReturn', 'createCustomerDebtPayment', 'openShift', 'closeShift'], ['getShiftSummary']],
-];
-
-export function createCacheRefresher(service: Pick<DataService, 'reload'>, data: ShopData, context: () => ShopContext | null) {
-  const task = (name: keyof ShopData, ctx: ShopContext): (() => Promise<unknown>) => {
-    switch (name) {
-      case 'allProducts':
-        return () => data.allProducts(ctx);
-      case 'getProductCategories':
-        return () => data.getProductCategories(ctx.branchId);
-      case 'getRegisters':
-        return () => data.getRegisters(ctx.branchId);
-      case 'getFinanceWorkspace':
-        return () => data.getFinanceWorkspace(ctx.branchId);
-      case 'getReceiptSettings':
-        return () => data.getReceiptSettings(ctx.branchId, { forceRemote: true });
-      case 'getShiftSummary':
-        return () => data.getShiftSummary(ctx);
-      case 'getSales':
-        return () => data.getSales(ctx.branchId);
-      default: {
-        const read = data[name] as () => Promise<unknown>;
-        return () => read();
-      }
-    }
-  };
+// Keeps the copy fresh: every part on a full refresh, the parts sent actions made stale after a flush.
+export function createCacheRefresher(
+  service: Pick<DataService, 'reload'>,
+  data: ShopData,
+  context: () => ShopContext | null,
+  resources: readonly RefreshedResource[] = REFRESHED_RESOURCES,
+) {
   return {
     async refreshAll() {
-      const ctx = context();
-      const names: (keyof ShopData)[] = ['getStores', 'getReadyBouquets', 'getSales', 'getOrders', 'getCustomers', 'getPriceLists', 'getLoyaltyRules', 'getPaymentMethods', 'getCurrencyConfig'];
-      if (ctx) names.push('getRegisters', 'getProductCategories', 'allProducts', 'getShiftSummary', 'getReceiptSettings', 'getFinanceWorkspace');
-      await service.reload(() =>
-        runLimited(names.map((name) => (ctx ? task(name, ctx) : () => (data[name] as () => Promise<unknown>)()))),
-      );
+      const till = context();
+      await service.reload(() => runLimited(fullRefreshTasks(resources, data, till)));
     },
     async refreshTouched(actions: ReadonlySet<string>) {
-      const ctx = context();
-      if (!ctx) return;
-      const names = new Set<keyof ShopData>();
-      for (const [triggers, reads] of TOUCHES) {
-        if (triggers.some((action) => actions.has(action))) reads.forEach((name) => names.add(name));
-      }
-      await service.reload(() => runLimited([...names].map((name) => task(name, ctx))));
+      const till = context();
+      if (!till) return;
+      await service.reload(() => runLimited(touchedRefreshTasks(resources, data, till, actions)));
     },
   };
 }

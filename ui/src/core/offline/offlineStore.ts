@@ -1,7 +1,9 @@
 import type { OfflineRecordIO } from '../auth/offlinePin/proofStore';
 import type { SafeStorage } from '../storage/keyValue';
 import { isResolvedFailure } from '../sync/queueRules';
-import { normaliseRecord, renumberSales, type Json, type OfflineRecord } from './record';
+import { isObject } from '../../domain/shared/json';
+import { readCache } from './cache';
+import { normaliseRecord, renumberSales, type OfflineRecord } from './record';
 import { realTimers } from '../timers';
 
 export const LEGACY_OFFLINE_KEY = 'gardenbook:offline-data';
@@ -121,7 +123,7 @@ export function createOfflineStore(deps: OfflineStoreDeps): OfflineStore {
       const raw = await readFirst();
       const loaded = normaliseRecord(raw, now().toISOString());
       let changed = false;
-      const sales = renumberSales(loaded.cache.sales as unknown[]);
+      const sales = renumberSales(loaded.cache.sales);
       if (sales) {
         loaded.cache.sales = sales;
         changed = true;
@@ -156,8 +158,8 @@ export function createOfflineStore(deps: OfflineStoreDeps): OfflineStore {
       read: async () => JSON.parse(JSON.stringify(await load())) as unknown,
       async write(value) {
         const loaded = await load();
-        const cache = typeof value === 'object' && value !== null ? (value as Json).cache : undefined;
-        if (typeof cache === 'object' && cache !== null) loaded.cache = { ...loaded.cache, ...(cache as Json) };
+        const cache = isObject(value) ? value.cache : undefined;
+        if (isObject(cache)) loaded.cache = readCache({ ...loaded.cache, ...cache });
         await writeNow();
       },
     }),

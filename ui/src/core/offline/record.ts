@@ -2,7 +2,13 @@
 // sent, the ones the backend refused, and the map from local to server ids. Pure functions only;
 // offlineStore.ts keeps it in memory and on disk.
 
-export type Json = Record<string, unknown>;
+import { isObject } from '../../domain/shared/json';
+import { readCache, type OfflineCache, type Row } from './cache';
+
+export { PRODUCT_CACHE_LIMIT } from './cache';
+
+// A record of the copy as the copy's effects in selling/offline read it.
+export type Json = Row;
 
 export interface QueuedOperation {
   id: string;
@@ -16,7 +22,7 @@ export interface QueuedOperation {
 
 export interface OfflineRecord {
   version: 1;
-  cache: Json;
+  cache: OfflineCache;
   queue: QueuedOperation[];
   // Newest first.
   failedQueue: QueuedOperation[];
@@ -27,62 +33,12 @@ export interface OfflineRecord {
   updatedAt: string;
 }
 
-const LIST_FIELDS = [
-  'users',
-  'stores',
-  'registers',
-  'products',
-  'productCategories',
-  'components',
-  'bouquets',
-  'sales',
-  'orders',
-  'customers',
-  'priceLists',
-  'loyaltyRules',
-  'paymentMethods',
-  'priceTagTemplates',
-] as const;
-const MAP_FIELDS = ['resolvedPriceLists', 'receiptSettingsByBranch', 'pinProofs'] as const;
-const NULLABLE_FIELDS = [
-  'currentUser',
-  'productCacheScope',
-  'productCatalogTotal',
-  'financeWorkspace',
-  'shift',
-  'currencyConfig',
-  'lastLogin',
-  'lastPosSession',
-] as const;
-
-export const PRODUCT_CACHE_LIMIT = 2000;
-
-function isObject(value: unknown): value is Json {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
-// Missing or mistyped fields take their defaults; anything else the record holds stays.
-export function normaliseCache(value: unknown): Json {
-  const cache: Json = isObject(value) ? { ...value } : {};
-  for (const field of LIST_FIELDS) {
-    if (!Array.isArray(cache[field])) cache[field] = [];
-  }
-  for (const field of MAP_FIELDS) {
-    if (!isObject(cache[field])) cache[field] = {};
-  }
-  for (const field of NULLABLE_FIELDS) {
-    if (cache[field] === undefined) cache[field] = null;
-  }
-  if (cache.employeeDirectory !== undefined && !isObject(cache.employeeDirectory)) delete cache.employeeDirectory;
-  return cache;
-}
-
 function isOperation(value: unknown): value is QueuedOperation {
   return isObject(value) && typeof value.id === 'string' && typeof value.action === 'string' && Array.isArray(value.args);
 }
 
 export function emptyRecord(now: string): OfflineRecord {
-  return { version: 1, cache: normaliseCache({}), queue: [], failedQueue: [], failedArchive: [], idMap: {}, updatedAt: now };
+  return { version: 1, cache: readCache({}), queue: [], failedQueue: [], failedArchive: [], idMap: {}, updatedAt: now };
 }
 
 // A record of another version or without a cache is replaced by an empty one.
@@ -97,7 +53,7 @@ export function normaliseRecord(value: unknown, now: string): OfflineRecord {
   }
   return {
     version: 1,
-    cache: normaliseCache(value.cache),
+    cache: readCache(value.cache),
     queue: list(value.queue),
     failedQueue: list(value.failedQueue),
     failedArchive: list(value.failedArchive),
@@ -128,41 +84,39 @@ function numberOf(value: unknown): number | null {
 
 // Local sales get numbers after the highest one in use, in the order they were made; server
 // sales without a number take their all-digit id. Returns null when nothing changed.
-export function renumberSales(sales: unknown[]): unknown[] | null {
+export function renumberSales(sales: readonly Row[]): Row[] | null {
   let highest = 0;
   for (const sale of sales) {
-    if (!isObject(sale)) continue;
     const id = sale.id;
     highest = Math.max(highest, numberOf(sale.number) ?? 0);
     if (typeof id === 'number' || (typeof id === 'string' && /^\d+$/.test(id))) highest = Math.max(highest, Number(id));
   }
-  const time = (sale: Json) => {
+  const time = (sale: Row) => {
     const at = Date.parse(typeof sale.createdAt === 'string' ? sale.createdAt : '');
     return Number.isNaN(at) ? 0 : at;
   };
   const unnumberedLocal = sales
     .map((sale, index) => ({ sale, index }))
     .filter(
-      (entry): entry is { sale: Json; index: number } =>
-        isObject(entry.sale) &&
+      (entry) =>
         typeof entry.sale.id === 'string' &&
         entry.sale.id.startsWith('local-') &&
         numberOf(entry.sale.number) === null,
     )
     .sort((a, b) => time(a.sale) - time(b.sale) || a.index - b.index);
-  if (unnumberedLocal.length === 0 && !sales.some((sale) => isObject(sale) && needsIdAsNumber(sale))) return null;
+  if (unnumberedLocal.length === 0 && !sales.some(needsIdAsNumber)) return null;
   const next = [...sales];
   for (const { sale, index } of unnumberedLocal) {
     highest += 1;
     next[index] = { ...sale, number: String(highest) };
   }
   next.forEach((sale, index) => {
-    if (isObject(sale) && needsIdAsNumber(sale)) next[index] = { ...sale, number: String(sale.id) };
+    if (needsIdAsNumber(sale)) next[index] = { ...sale, number: String(sale.id) };
   });
   return next;
 }
 
-function needsIdAsNumber(sale: Json): boolean {
+function needsIdAsNumber(sale: Row): boolean {
   const id = sale.id;
   return numberOf(sale.number) === null && (typeof id === 'number' || (typeof id === 'string' && /^\d+$/.test(id)));
 }

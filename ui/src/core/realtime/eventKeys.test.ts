@@ -14,6 +14,16 @@ describe('event to keys', () => {
     [{ event: 'sync:force' }, ALL_KEYS],
   ])('%o marks %o', (event, keys) => expect([...keysForEvent(event)]).toEqual([...keys]));
 
+  // What the backend sends when another till adds a customer or issues a card: both change the
+  // customer list, pushed or pulled.
+  it.each([
+    { event: 'customer:created', module: 'catalog' },
+    { event: 'loyalty-card:created', module: 'catalog' },
+  ])('%o refreshes the customer list, pushed and pulled', (event) => {
+    expect(keysForEvent(event)).toContain('customers');
+    expect(keysForBatch([event])).toContain('customers');
+  });
+
   it('maps a pulled batch by modules only, and a session-wide event to the full set', () => {
     expect(keysForBatch([{ event: 'order:created', module: 'orders' }, { event: 'x', module: 'attendance' }])).toEqual([
       'ready-bouquets',

@@ -128,6 +128,7 @@ describe('realtime catch-up', () => {
     [event(11, 'sync:force', { module: null, sourceClientId: 'me' }), 'soon', null],
     [event(11, 'order:created', { module: 'orders', payload: { source: 'telegram_commerce' } }), 'soon', ['orders']],
     [event(11, 'user:updated', { module: 'users' }), 'now', null],
+    [event(11, 'loyalty-card:created', { module: 'catalog' }), 'normal', ['products', 'product-categories', 'ready-bouquets', 'customers', 'price-lists', 'loyalty-rules', 'staff-leaderboard']],
   ])('marks %o stale as %s', async (pushed, mode, keys) => {
     const { socket, stale, cursor } = setup([], { stored: 10 });
     socket.fire('sync:event', pushed);

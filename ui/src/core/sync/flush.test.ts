@@ -68,7 +68,8 @@ const queued = (action: string, args: unknown[]): QueuedOperation => ({
   createdAt: new Date(Date.UTC(2026, 11, 15, 10, 0, counter)).toISOString(),
 });
 
-async function setup(record: Partial<OfflineRecord>, clock = { now: Date.parse('2026-12-15T10:30:00Z') }) {
+// The record as stored: its copy as a plain record, read into the typed copy on load.
+async function setup(record: Partial<Omit<OfflineRecord, 'cache'>> & { cache?: Record<string, unknown> }, clock = { now: Date.parse('2026-12-15T10:30:00Z') }) {
   const io = memoryIO({ version: 1, cache: {}, queue: [], failedQueue: [], idMap: {}, updatedAt: '', ...record });
   const store = createOfflineStore({ host: null, database: io, local: safeStorage(memoryStorage()), now: () => new Date(clock.now) });
   const status = createSyncStatusStore({ local: safeStorage(memoryStorage()) });

@@ -2,7 +2,8 @@ import { normalisePayments, type NormalisablePayment } from '../../domain/checko
 import { ApiHttpError, isNetworkTypeFailure } from '../api/errors';
 import type { Reachability } from '../data/reachability';
 import type { OfflineStore } from '../offline/offlineStore';
-import { isLocalId, type Json, type OfflineRecord, type QueuedOperation } from '../offline/record';
+import { isObject } from '../../domain/shared/json';
+import { isLocalId, type OfflineRecord, type QueuedOperation } from '../offline/record';
 import { collectIds, createdLocalId, learnIds, mapIds } from './idMap';
 import type { ActionSender } from './queueActions';
 import { alreadyDone, closesServerShift, isResolvedFailure, limitFailedQueue, selectRetries } from './queueRules';
@@ -36,10 +37,6 @@ export interface FlushResult {
   offline: boolean;
 }
 
-function isObject(value: unknown): value is Json {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
 function messageOf(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
@@ -57,10 +54,10 @@ export function prepareMoneyArgs(action: string, args: unknown[], record: Offlin
   const index = action === 'createSale' ? 0 : 1;
   const body = args[index];
   if (!isObject(body)) return args;
-  const prepared: Json = { ...body };
+  const prepared: Record<string, unknown> = { ...body };
   if (typeof prepared.shiftId === 'string' && isLocalId(prepared.shiftId) && prepared.shiftId.startsWith('local-')) {
     const shift = record.cache.shift;
-    const openId = isObject(shift) && shift.status === 'open' ? shift.id : undefined;
+    const openId = shift?.status === 'open' ? shift.id : undefined;
     if ((typeof openId === 'string' && !openId.startsWith('local-')) || typeof openId === 'number') {
       prepared.shiftId = String(openId);
     } else {
@@ -195,7 +192,7 @@ export function createFlusher(deps: FlushDeps) {
         }
         const shift = record.cache.shift;
         const verdict = alreadyDone(operation, failure, {
-          shiftClosedInCache: isObject(shift) && shift.status === 'closed',
+          shiftClosedInCache: shift?.status === 'closed',
           closeCarriedServerId: closesServerShift(operation, record.idMap),
         });
         if (verdict !== 'not-done') {

@@ -1,11 +1,10 @@
-import type { Json, QueuedOperation } from '../offline/record';
+import { isObject } from '../../domain/shared/json';
+import type { QueuedOperation } from '../offline/record';
+
+type Json = Record<string, unknown>;
 
 // Local ids made offline stand in for server ids until the server has answered; these functions
 // swap them before sending and learn the pairs afterwards.
-
-function isObject(value: unknown): value is Json {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 // Every text or number that is a key of the map becomes its server id, through lists and objects.
 export function mapIds<T>(value: T, idMap: Readonly<Record<string, string>>): T {

@@ -1,6 +1,6 @@
 import type { SaleRequest } from '../../domain/checkout/saleRequest';
 import { jsonBody, type JsonObject, type RequestFn } from '../api/request';
-import { submitQueuedSale } from '../selling/submitSale';
+import { submitQueuedSale } from '../selling/api/submitSale';
 
 // How each queued action reaches the backend: the request its arguments make, and where the
 // answer carries the record it created or changed.

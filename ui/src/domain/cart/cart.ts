@@ -13,10 +13,10 @@ import {
   type BouquetForSale,
   type CartLine,
 } from './cartLine';
+import { RECEIPT_PAYMENT_METHODS, type ReceiptPaymentMethod } from '../checkout/paymentMethodList';
 import { compareReceiptNumbers, nextReceiptNumber } from './receiptNumbers';
 
-export type ReceiptPaymentMethod = 'cash' | 'card' | 'click' | 'payme' | 'transfer' | 'debt' | 'mixed';
-export const RECEIPT_PAYMENT_METHODS: readonly ReceiptPaymentMethod[] = ['cash', 'card', 'click', 'payme', 'transfer', 'debt', 'mixed'];
+export { RECEIPT_PAYMENT_METHODS, type ReceiptPaymentMethod };
 
 export interface ReceiptDetails {
   name: string;

@@ -11,6 +11,7 @@ import {
   type PaymentContext,
   type PaymentLine,
 } from './paymentLine';
+import type { CustomerPaymentCode } from './paymentMethodList';
 import { BONUS_CODE, DEBT_CODE, firstCashMethod, methodKey, type PaymentMethod } from './paymentMethods';
 
 // "К оплате" with the receipt's quick method, without opening the payment window.
@@ -30,7 +31,7 @@ export interface OneTouchRequest {
 export type OneTouchResult =
   | { kind: 'pay'; payments: PaymentLine[]; paymentMethod: ReceiptPaymentMethod }
   // The customer picker opens for this purpose, and the payment resumes with the chosen one.
-  | { kind: 'needs-customer'; purpose: 'bonus' | 'debt' }
+  | { kind: 'needs-customer'; purpose: CustomerPaymentCode }
   | { kind: 'refused'; title: string; text: string };
 
 const refused = (title: string, text: string): OneTouchResult => ({ kind: 'refused', title, text });

@@ -1,5 +1,6 @@
 import { formatSum, toMoney, type Money } from '../money/money';
 import type { PaymentLine } from './paymentLine';
+import { isPaymentLineMethod } from './paymentMethodList';
 
 // Handing out a ready order through the till: the order fixes the lines; the cashier takes what
 // is left to pay, and the prepayment is sent along so the sale adds up to the order's total.
@@ -33,8 +34,7 @@ const sumBase = (lines: readonly PaymentLine[]) => toMoney(lines.reduce((sum, li
 
 // The order's payment method for its prepayment: never "mixed", cash when unknown.
 function prepaymentMethod(order: ReadyOrder): PaymentLine['method'] {
-  const known = ['cash', 'card', 'click', 'payme', 'transfer', 'debt'] as const;
-  return known.find((method) => method === order.paymentMethod) ?? 'cash';
+  return isPaymentLineMethod(order.paymentMethod) ? order.paymentMethod : 'cash';
 }
 
 export type OrderPaymentsResult = { ok: true; payments: PaymentLine[] } | { ok: false; error: string };

@@ -1,10 +1,10 @@
 import { BASE_CURRENCY, fromBase, roundInCurrency, toBase, type CurrencyCode, type CurrencyConfig } from '../money/currency';
 import { toMoney, type Money } from '../money/money';
 import { impliedRate, totalInCurrency, type CurrencyTotal } from '../pricing/currencyTotals';
-import type { ReceiptPaymentMethod } from '../cart/cart';
+import type { PaymentLineMethod, ReceiptPaymentMethod } from './paymentMethodList';
 import { BONUS_CODE, DEBT_CODE, type PaymentMethod } from './paymentMethods';
 
-export type PaymentLineMethod = 'cash' | 'card' | 'click' | 'payme' | 'transfer' | 'debt';
+export type { PaymentLineMethod };
 
 // One entry of a payment. A bonus payment is method "card" with code "bonus".
 export interface PaymentLine {

@@ -1,6 +1,7 @@
 import { asList, asRecord, idOrNull, numberOr, textOr } from '../shared/json';
+import { BONUS_CODE, DEBT_CODE, PAYMENT_METHOD_TYPES, type PaymentMethodType } from './paymentMethodList';
 
-export type PaymentMethodType = 'cash' | 'card' | 'click' | 'payme' | 'transfer';
+export { BONUS_CODE, DEBT_CODE, type PaymentMethodType };
 
 export interface PaymentMethod {
   id: string;
@@ -13,10 +14,7 @@ export interface PaymentMethod {
   sortOrder: number;
 }
 
-export const BONUS_CODE = 'bonus';
-export const DEBT_CODE = 'debt';
 export const QUICK_ROW_SIZE = 5;
-const METHOD_TYPES: readonly PaymentMethodType[] = ['cash', 'card', 'click', 'payme', 'transfer'];
 
 export const BUILT_IN_PAYMENT_METHODS: readonly PaymentMethod[] = [
   ['cash', 'cash', 'Наличные'],
@@ -41,7 +39,7 @@ export function mapPaymentMethod(json: unknown): PaymentMethod {
     id: textOr(record.id),
     branchId: idOrNull(record.branchId),
     code: textOr(record.code),
-    method: METHOD_TYPES.find((type) => type === record.methodType) ?? 'card',
+    method: PAYMENT_METHOD_TYPES.find((type) => type === record.methodType) ?? 'card',
     label: textOr(record.name),
     balanceId: idOrNull(record.balanceId),
     active: record.active !== false,

@@ -39,7 +39,8 @@ describe('payment window', () => {
     expect(normalisePayments(payments, 47000)).toEqual([expect.objectContaining({ amount: 50000, amountBase: 47000 })]);
   });
 
-  it('caps cash at what remains once another line holds money', () => {
+  // Typing more into the cash line then gives change (paymentChange.test.ts); the card stays capped.
+  it('adds cash for what remains once another line holds money, and caps the card', () => {
     let window = openPaymentWindow({ splitMode: false, initial: uzcard, currency: 'UZS' }, context(47000));
     window = setLineAmount(window, 0, 20000, context(47000), noCustomer);
     window = chosen(chooseMethod(window, cash, 'UZS', context(47000), noCustomer));
@@ -47,8 +48,8 @@ describe('payment window', () => {
       ['uzcard', 20000],
       ['cash', 27000],
     ]);
-    window = setLineAmount(window, 1, 30000, context(47000), noCustomer);
-    expect(window.lines[1]?.amount).toBe(27000);
+    window = setLineAmount(window, 0, 30000, context(47000), noCustomer);
+    expect(window.lines[0]?.amount).toBe(20000);
     expect(receiptPaymentMethod(window.lines)).toBe('mixed');
   });
 

@@ -50,6 +50,34 @@ function othersHoldMoney(lines: readonly PaymentLine[], index: number): boolean 
   return lines.some((line, other) => other !== index && line.amount > 0);
 }
 
+// Change beside a card. At the counter a customer pays part by card and hands over a banknote for
+// the rest; the surplus is change. So besides the lone cash line, the one cash line in sum may
+// carry more than is left as long as the other lines do not pay more than the total; the sale then
+// records its tendered amount with only what stays in the drawer as its base amount.
+function isSumCash(line: PaymentLine): boolean {
+  return line.method === 'cash' && !isBonusPayment(line) && line.currency === BASE_CURRENCY;
+}
+
+// Whether an amount typed into this line may go past what is left, as change beside other money.
+function carriesChangeBeside(lines: readonly PaymentLine[], index: number, total: Money): boolean {
+  const line = lines[index];
+  if (!line || !isSumCash(line)) {
+    return false;
+  }
+  const cashLines = lines.filter((other) => isSumCash(other) && other.amount > 0).length;
+  const others = othersBase(lines, index);
+  return others > 0 && cashLines <= 1 && others <= total;
+}
+
+// The cash line that carries change, when there is exactly one and the rest stay within the total.
+function changeLineIndex(lines: readonly PaymentLine[], total: Money): number {
+  const cash = lines.flatMap((line, index) => (isSumCash(line) && line.amount > 0 ? [index] : []));
+  if (cash.length !== 1 || cash[0] === undefined) {
+    return -1;
+  }
+  return othersBase(lines, cash[0]) <= total ? cash[0] : -1;
+}
+
 // The most a line may carry, in sum; null for no limit. Outside split mode a cash line alone may
 // exceed the total: the surplus is change.
 export function lineLimitBase(state: PaymentWindowState, index: number, total: Money, funds: CustomerFunds): Money | null {
@@ -82,8 +110,14 @@ function withinLimit(state: PaymentWindowState, index: number, amount: number, c
   return lineAt(line, paymentAmountFor(limit, line.currency, context), line.currency, context);
 }
 
+// A typed amount for a line: held within the line's limit, except on the one cash line that may
+// carry change beside other money.
 export function setLineAmount(state: PaymentWindowState, index: number, amount: number, context: PaymentContext, funds: CustomerFunds): PaymentWindowState {
-  const line = withinLimit(state, index, amount, context, funds);
+  const current = state.lines[index];
+  const line =
+    current && carriesChangeBeside(state.lines, index, context.total)
+      ? lineAt(current, amount, current.currency, context)
+      : withinLimit(state, index, amount, context, funds);
   if (!line) {
     return state;
   }
@@ -206,7 +240,10 @@ export function canSubmitPayment(state: PaymentWindowState, context: PaymentCont
   const { paid } = paymentSummary(withMoney, context.total);
   const covered = paid >= context.total || singleForeignCashCovers(withMoney, context) || everyCurrencyAllocated(withMoney, context.totals);
   const onlyCash = withMoney.length === 1 && withMoney[0]?.method === 'cash' && !isBonusPayment(withMoney[0]);
-  return covered && (paid <= context.total || onlyCash);
+  if (covered && (paid <= context.total || onlyCash)) {
+    return true;
+  }
+  return withMoney.length >= 2 && paid >= context.total && changeLineIndex(withMoney, context.total) >= 0;
 }
 
 export function submitLabel(state: PaymentWindowState, enabled: boolean, busy: boolean): string {
@@ -225,12 +262,20 @@ export interface PaymentSubmission {
 }
 
 // What the window hands to the sale: the lines with money; a single foreign cash line that
-// covers the total carries exactly the total as its base amount.
+// covers the total carries exactly the total as its base amount, and a cash line with change
+// beside other lines has the change taken off its base amount, so the base amounts add up to the
+// total.
 export function paymentSubmission(state: PaymentWindowState, context: PaymentContext): PaymentSubmission {
   const payments = state.lines.filter((line) => line.amount > 0);
   const single = payments.length === 1 ? payments[0] : undefined;
+  if (single) {
+    const adjusted = singleForeignCashCovers(payments, context) ? [{ ...single, amountBase: toMoney(context.total) }] : payments;
+    return { payments: adjusted, paymentMethod: receiptPaymentMethod(adjusted) };
+  }
+  const change = paymentSummary(payments, context.total).change;
+  const index = changeLineIndex(payments, context.total);
   const adjusted =
-    single && singleForeignCashCovers(payments, context) ? [{ ...single, amountBase: toMoney(context.total) }] : payments;
+    change > 0 && index >= 0 ? payments.map((line, other) => (other === index ? { ...line, amountBase: toMoney(line.amountBase - change) } : line)) : payments;
   return { payments: adjusted, paymentMethod: receiptPaymentMethod(adjusted) };
 }
 

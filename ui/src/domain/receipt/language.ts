@@ -1,3 +1,4 @@
+import { isWalletMethod } from '../checkout/paymentMethodList';
 import { latinToCyrillic } from './latinToCyrillic';
 
 export type ReceiptLanguage = 'uz' | 'uzc' | 'ru' | 'en';
@@ -111,7 +112,6 @@ const EN: ReceiptTexts = {
 // Uzbek in Cyrillic script is the Latin table transliterated, except the taxpayer number caption,
 // the currency word and the payment brands, which keep their own spelling.
 const KEPT_IN_UZC = new Set<keyof ReceiptTexts>(['stir', 'currencyUzs', 'payments']);
-const KEPT_PAYMENT_NAMES = new Set(['click', 'payme']);
 
 function cyrillicTexts(latin: ReceiptTexts): ReceiptTexts {
   const texts = { ...latin };
@@ -125,7 +125,7 @@ function cyrillicTexts(latin: ReceiptTexts): ReceiptTexts {
   texts.payments = Object.fromEntries(
     Object.entries(latin.payments).map(([method, name]) => [
       method,
-      KEPT_PAYMENT_NAMES.has(method) ? name : latinToCyrillic(name),
+      isWalletMethod(method) ? name : latinToCyrillic(name),
     ]),
   );
   return texts;

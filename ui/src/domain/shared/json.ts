@@ -3,12 +3,16 @@
 
 export type JsonRecord = Readonly<Record<string, unknown>>;
 
-export function asRecord(value: unknown): JsonRecord {
-  return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as JsonRecord) : {};
+// A plain object: not null, not a list. The one test of it; code that builds on the object gets a
+// writable view, readers the read-only one (isRecord).
+export function isObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
-export function isRecord(value: unknown): value is JsonRecord {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
+export const isRecord: (value: unknown) => value is JsonRecord = isObject;
+
+export function asRecord(value: unknown): JsonRecord {
+  return isObject(value) ? value : {};
 }
 
 export function asList(value: unknown): readonly unknown[] {

@@ -1,8 +1,10 @@
+import { PAYMENT_LINE_METHODS, type PaymentLineMethod } from '../checkout/paymentMethodList';
 import { normaliseCurrency, type CurrencyCode } from '../money/currency';
 import { asRecord, idOrNull, isRecord, numberOr, textOr, toNumber } from '../shared/json';
 
-export const PAYMENT_BUCKETS = ['cash', 'card', 'click', 'payme', 'transfer', 'debt'] as const;
-export type PaymentBucket = (typeof PAYMENT_BUCKETS)[number];
+// A shift counts its money by payment line method.
+export const PAYMENT_BUCKETS = PAYMENT_LINE_METHODS;
+export type PaymentBucket = PaymentLineMethod;
 
 export const BUCKET_LABELS: Readonly<Record<PaymentBucket, string>> = {
   cash: 'Наличные',

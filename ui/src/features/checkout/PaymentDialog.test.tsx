@@ -2,7 +2,6 @@ import { screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { createApprovalGate } from '../../core/approval/approvalGate';
 import { normalizeSession, workingLoginFrom } from '../../core/auth/sessionRecord';
-import { cartStoreOf, receiptPriceListOf } from '../../core/selling';
 import { mapProduct } from '../../domain/catalog/product';
 import { addProduct } from '../../domain/cart/cart';
 import { workspaceScope } from '../../domain/cart/cartWorkspace';
@@ -42,7 +41,7 @@ function setUp(sales: FakeAnswer, systemBehavior: Record<string, unknown> = {}) 
   const login = workingLoginFrom(normalizeSession(demoSession({ user: OWNER, systemBehavior })));
   if (!login) throw new Error('demo session did not map');
   core.auth.getState().setSession(login);
-  const cart = cartStoreOf(core);
+  const cart = core.selling.cart;
   cart.getState().setPersistenceScope(workspaceScope('2', '3'));
   cart.getState().attempt((state) => addProduct(state, rose, {}, fixedIdSource(Date.parse('2026-12-15T09:00:00Z'), { uuids: true })));
   const posted = () => backend.calls.filter((call) => call.method === 'POST' && call.path === '/sales').map((call) => call.body as Record<string, unknown>);
@@ -60,7 +59,7 @@ async function typeOnPad(user: ReturnType<typeof renderScreen>['user'], digits: 
 describe('the payment window', { timeout: 20_000 }, () => {
   it('sends nothing while a price list is still being applied to the receipt', async () => {
     const { core, cart, posted } = setUp((call) => saleAnswer(call, false));
-    receiptPriceListOf(core).store.setState({ applying: true });
+    core.selling.receiptPriceList.store.setState({ applying: true });
     const { user } = renderScreen(<PaymentDialog split={false} onClose={() => undefined} />, { core });
 
     await screen.findByRole('button', { name: 'Изменить оплату Наличные' }, { timeout: 5000 });

@@ -3,13 +3,17 @@ import { useMemo, useState } from 'react';
 import { cartTotals, type CartTotals } from '../../domain/cart/cart';
 import type { CartLine } from '../../domain/cart/cartLine';
 import { spendableBonus, type Customer } from '../../domain/customer/customer';
+import { isWalletMethod } from '../../domain/checkout/paymentMethodList';
 import { firstCashMethod, type PaymentMethod } from '../../domain/checkout/paymentMethods';
 import { BONUS_KIND, DEBT_KIND, isBonusPayment, isDebtPayment, kindOfMethod, type PaymentContext, type PaymentKind } from '../../domain/checkout/paymentLine';
 import {
+  canSubmitPayment,
   chooseMethod,
   openPaymentWindow,
+  paymentSubmission,
   paymentSummary,
   removePaymentLine,
+  setLineAmount,
   submitLabel,
   type PaymentWindowState,
 } from '../../domain/checkout/paymentWindow';
@@ -30,7 +34,6 @@ import {
   type CheckoutSlotProps,
 } from '../../core/selling';
 import { Button, Dialog, NumericKeypad, Spinner, TextField, useToast } from '../../ui';
-import { canSubmit, submission, typeAmount } from './cashChange';
 import { useSaleSubmit } from './useSaleSubmit';
 import './checkout.css';
 
@@ -38,7 +41,7 @@ function iconOf(kind: PaymentKind): LucideIcon {
   if (kind.methodCode === BONUS_KIND.methodCode) return Gift;
   if (kind.method === 'debt') return HandCoins;
   if (kind.method === 'cash') return Banknote;
-  if (kind.method === 'click' || kind.method === 'payme') return Smartphone;
+  if (isWalletMethod(kind.method)) return Smartphone;
   return CreditCard;
 }
 
@@ -126,12 +129,12 @@ export function PaymentDialog({ split, onClose }: CheckoutSlotProps) {
   const type = (text: string) => {
     if (!state || state.selectedIndex === null) return;
     setTyped(text);
-    setState({ ...typeAmount(state, state.selectedIndex, Number(text || '0'), context, funds), typedAmount: text === '' ? null : Number(text) });
+    setState({ ...setLineAmount(state, state.selectedIndex, Number(text || '0'), context, funds), typedAmount: text === '' ? null : Number(text) });
   };
 
   const selectedLine = state && state.selectedIndex !== null ? state.lines[state.selectedIndex] : undefined;
   const summary = paymentSummary(state?.lines ?? [], context.total);
-  const enabled = state !== null && canSubmit(state, context, { hasReceiptLines: items.length > 0, busy });
+  const enabled = state !== null && canSubmitPayment(state, context, { hasReceiptLines: items.length > 0, busy });
 
   const typePercent = (text: string) => {
     const cleaned = text.replace(',', '.').replace(/[^\d.]/g, '');
@@ -163,7 +166,7 @@ export function PaymentDialog({ split, onClose }: CheckoutSlotProps) {
     if (!state) return;
     setBusy(true);
     try {
-      if ((await submit(submission(state, context))) === 'sold') {
+      if ((await submit(paymentSubmission(state, context))) === 'sold') {
         onClose();
       }
     } finally {

@@ -1,8 +1,7 @@
 import { screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { normalizeSession, workingLoginFrom } from '../../core/auth/sessionRecord';
-import { attachCustomer, cartStoreOf } from '../../core/selling';
-import { customerNeedOf } from '../../core/selling/customerNeed';
+import { attachCustomer } from '../../core/selling';
 import { mapProduct } from '../../domain/catalog/product';
 import { addProduct } from '../../domain/cart/cart';
 import { workspaceScope } from '../../domain/cart/cartWorkspace';
@@ -34,10 +33,10 @@ function setUp() {
   const login = workingLoginFrom(normalizeSession(demoSession({ user: OWNER })));
   if (!login) throw new Error('demo session did not map');
   core.auth.getState().setSession(login);
-  const cart = cartStoreOf(core);
+  const cart = core.selling.cart;
   cart.getState().setPersistenceScope(workspaceScope('2', '3'));
   cart.getState().attempt((state) => addProduct(state, rose, {}, fixedIdSource(Date.parse('2026-12-15T09:00:00Z'), { uuids: true })));
-  const need = customerNeedOf(core);
+  const need = core.selling.customerNeed;
   // What the picker does once the cashier chose: the gate and the price list have agreed.
   const pick = () => attachCustomer(dilnoza, { cart, need, approve: async () => true, applyPriceList: async () => true, followDiscount: (state) => state });
   const posted = () => backend.calls.filter((call) => call.method === 'POST' && call.path === '/sales').map((call) => call.body as Record<string, unknown>);

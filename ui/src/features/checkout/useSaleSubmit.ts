@@ -8,7 +8,7 @@ import { receiptCurrencyTotals, saleCurrency } from '../../domain/pricing/curren
 import type { Shift } from '../../domain/shift/shiftRecord';
 import { isNetworkTypeFailure } from '../../core/api';
 import { useClientCore } from '../../core';
-import { accrualFor, browserIds, messageOr, receiptPriceListOf, useCartStore, useLoyaltyInputs, useSellingRefresh, writeSale, type Till } from '../../core/selling';
+import { accrualFor, browserIds, messageOr, useCartStore, useLoyaltyInputs, useSellingRefresh, writeSale, type Till } from '../../core/selling';
 import { useToast } from '../../ui';
 import { useSalePrint } from './useSalePrint';
 
@@ -47,7 +47,7 @@ export function useSaleSubmit(till: Till, config: CurrencyConfig, shift: Shift |
       return 'kept';
     }
     // Checked again at sending: a list price still resolving would sell at the wrong price.
-    if (!receiptPriceListOf(core).confirmed()) {
+    if (!core.selling.receiptPriceList.confirmed()) {
       toast.warning('Дождитесь подтверждения всех цен. Продажа не отправлена.', { title: 'Прайс-лист ещё не применён' });
       return 'kept';
     }

@@ -1,7 +1,6 @@
 import { screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { normalizeSession, workingLoginFrom } from '../../core/auth/sessionRecord';
-import { cartStoreOf } from '../../core/selling';
 import { addProduct } from '../../domain/cart/cart';
 import { workspaceScope } from '../../domain/cart/cartWorkspace';
 import { productFixture } from '../../domain/cart/testing';
@@ -27,7 +26,7 @@ function setUp() {
   const login = workingLoginFrom(normalizeSession(demoSession({ user: OWNER })));
   if (!login) throw new Error('demo session did not map');
   core.auth.getState().setSession(login);
-  const cart = cartStoreOf(core);
+  const cart = core.selling.cart;
   cart.getState().setPersistenceScope(workspaceScope('2', '3'));
   const closed: string[] = [];
   const view = renderScreen(<CampaignGiftDialog onClose={() => closed.push('closed')} />, { core });

@@ -2,7 +2,6 @@ import { screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import { createApprovalGate } from '../../core/approval/approvalGate';
 import { normalizeSession, workingLoginFrom } from '../../core/auth/sessionRecord';
-import { cartStoreOf } from '../../core/selling';
 import { addProduct } from '../../domain/cart/cart';
 import { workspaceScope } from '../../domain/cart/cartWorkspace';
 import { productFixture } from '../../domain/cart/testing';
@@ -33,7 +32,7 @@ async function setUp(resolve: FakeAnswer, more: Record<string, FakeAnswer> = {})
   if (!login) throw new Error('demo session did not map');
   core.auth.getState().setSession(login);
   core.approval.set(createApprovalGate(login.user, '3', core.approvalApi));
-  const cart = cartStoreOf(core);
+  const cart = core.selling.cart;
   cart.getState().setPersistenceScope(workspaceScope('2', '3'));
   cart.getState().attempt((state) => addProduct(state, ROSE, {}, fixedIdSource(Date.parse('2026-12-15T09:00:00Z'), { uuids: true })));
   const line = cart.getState().items[0];

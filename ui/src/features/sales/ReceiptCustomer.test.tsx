@@ -3,7 +3,6 @@ import { MemoryRouter } from 'react-router';
 import { describe, expect, it } from 'vitest';
 import { createApprovalGate } from '../../core/approval/approvalGate';
 import { normalizeSession, workingLoginFrom } from '../../core/auth/sessionRecord';
-import { cartStoreOf } from '../../core/selling';
 import { demoSession, fakeBackend } from '../../test/fakeBackend';
 import { renderScreen, testCore } from '../../test/render';
 import { SalesPage } from './SalesPage';
@@ -45,7 +44,7 @@ function renderSales(backendAway: () => boolean = () => false) {
       </MemoryRouter>,
       { core },
     );
-  return { ...show(), cart: cartStoreOf(core), show };
+  return { ...show(), cart: core.selling.cart, show };
 }
 
 describe('the customer on the sales screen', { timeout: 20_000 }, () => {

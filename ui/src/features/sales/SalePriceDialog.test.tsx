@@ -2,7 +2,6 @@ import { screen, within } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import { createApprovalGate } from '../../core/approval/approvalGate';
 import { normalizeSession, workingLoginFrom } from '../../core/auth/sessionRecord';
-import { cartStoreOf } from '../../core/selling';
 import { hasCapability } from '../../domain/access/capabilities';
 import { addProduct, setDeliveryAmount } from '../../domain/cart/cart';
 import { workspaceScope } from '../../domain/cart/cartWorkspace';
@@ -25,7 +24,7 @@ function setUp(role: keyof typeof ROLES, deliveryAmount = 0) {
   if (!login) throw new Error('demo session did not map');
   core.auth.getState().setSession(login);
   core.approval.set(createApprovalGate(login.user, '3', core.approvalApi));
-  const cart = cartStoreOf(core);
+  const cart = core.selling.cart;
   cart.getState().setPersistenceScope(workspaceScope('2', '3'));
   for (const id of [1, 2, 3]) {
     cart.getState().attempt((state) => addProduct(state, productFixture({ id, name: `Товар ${id}`, price: 10_000, stock: 10 }), {}, ids));

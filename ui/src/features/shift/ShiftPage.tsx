@@ -2,6 +2,7 @@ import { ArrowDownToLine, ArrowUpFromLine, FileText, Lock, LockOpen, RotateCcw, 
 import { useMemo, useState } from 'react';
 import { useNavigate } from 'react-router';
 import { hasCapability } from '../../domain/access/capabilities';
+import { PAYMENT_METHOD_TYPES, type PaymentMethodType } from '../../domain/checkout/paymentMethodList';
 import { newLocalId } from '../../domain/shared/ids';
 import { acceptedCurrencies } from '../../domain/money/currency';
 import { formatSum } from '../../domain/money/money';
@@ -33,7 +34,6 @@ import './shift.css';
 
 const time = new Intl.DateTimeFormat('ru-RU', { day: '2-digit', month: '2-digit', hour: '2-digit', minute: '2-digit' });
 const PRESETS = Object.keys(PERIOD_LABELS) as PeriodPreset[];
-const METHOD_BUCKETS = ['cash', 'card', 'click', 'payme', 'transfer'] as const;
 
 type Open = { kind: 'none' } | { kind: 'count'; mode: 'open' | 'close' } | { kind: 'operation'; operation: CashOperationKind };
 
@@ -130,7 +130,7 @@ export function ShiftPage() {
     close();
   };
 
-  const money = (bucket: (typeof METHOD_BUCKETS)[number] | 'total' | 'refunds', fallback: number) =>
+  const money = (bucket: PaymentMethodType | 'total' | 'refunds', fallback: number) =>
     perCurrency ? formatPerCurrency(Object.fromEntries(currencies.map((code) => [code, perCurrency[code]?.[bucket] ?? 0])), currencies) : formatSum(fallback);
 
   return (
@@ -212,7 +212,7 @@ export function ShiftPage() {
             <h3 className="shift-card__subtitle">По способам оплаты</h3>
             <p className="shift-card__note">Поступления за выбранный период</p>
             <dl className="shift-facts">
-              {METHOD_BUCKETS.map((bucket) => (
+              {PAYMENT_METHOD_TYPES.map((bucket) => (
                 <div key={bucket}>
                   <dt>{BUCKET_LABELS[bucket]}</dt>
                   <dd className="tabular" data-testid={`shift-bucket-${bucket}`}>

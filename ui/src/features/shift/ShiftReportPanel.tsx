@@ -2,7 +2,7 @@ import { FileText, Printer } from 'lucide-react';
 import { useState } from 'react';
 import type { Sale } from '../../domain/checkout/saleRecord';
 import type { Shift } from '../../domain/shift/shiftRecord';
-import { useCustomers, useProducts, type Till } from '../../core/selling';
+import { useCategories, useCustomers, useProducts, type Till } from '../../core/selling';
 import { localMinute } from './localMinute';
 import { Button, useToast } from '../../ui';
 import { rowValue, type ShiftReport } from './reportSections';
@@ -15,6 +15,7 @@ const stamp = new Intl.DateTimeFormat('ru-RU', { day: '2-digit', month: '2-digit
 export function ShiftReportPanel({ till, shift, sales, employee }: { till: Till; shift: Shift | null; sales: readonly Sale[]; employee: string }) {
   const toast = useToast();
   const products = useProducts(till);
+  const categories = useCategories(till.branchId);
   const customers = useCustomers();
   const [type, setType] = useState<ReportType>('standard');
   const [period, setPeriod] = useState(() => {
@@ -37,6 +38,7 @@ export function ShiftReportPanel({ till, shift, sales, employee }: { till: Till;
       sales,
       scope: { period: { from: from.getTime(), to: to.getTime() + 59_999 }, registerId: allRegisters ? null : till.registerId },
       products: products.data ?? [],
+      categories: categories.data ?? [],
       shift,
       // Sales name their cashier by id; the till knows only its own employee's name.
       employeeName: (id) => (id === till.userId && employee ? employee : `Сотрудник ${id}`),

@@ -1,8 +1,10 @@
+import type { Category } from '../../domain/catalog/category';
 import type { Product } from '../../domain/catalog/product';
 import { isService } from '../../domain/catalog/product';
 import type { Sale, SaleItem } from '../../domain/checkout/saleRecord';
 import { formatQuantity, formatSum, toMoney } from '../../domain/money/money';
 import { categoryMargins, returnsInScope, salesInScope, NO_CATEGORY, type ReportScope } from '../../domain/shift/reportMetrics';
+import { linesInGroup, REPORT_CATEGORY_GROUPS, type ReportCategoryGroup } from '../../domain/shift/reportCategories';
 import { goodsTotal, paymentBase, paymentBucket } from '../../domain/shift/shiftFigures';
 import type { Shift } from '../../domain/shift/shiftRecord';
 import { lineRows, metricRows, newestFirst, paymentRows, paymentsCaption, returnRows, type ReportRow, type ReportSection, type ShiftReport } from './reportSections';
@@ -14,6 +16,8 @@ export interface ReportInput {
   sales: readonly Sale[];
   scope: ReportScope;
   products: readonly Product[];
+  // The shop's categories: a subcategory counts with its parent's group.
+  categories?: readonly Category[];
   shift: Shift | null;
   employeeName: (id: string) => string;
   customerName: (id: string) => string;
@@ -26,14 +30,18 @@ interface Chosen {
   input: ReportInput;
 }
 
-const PACKAGING = ['Упаковка', 'Ленты', 'Декор', 'Открытки'];
-const SERVICE_CATEGORIES = ['Работа флориста', 'Доставка', 'Услуги'];
 const LOW_STOCK_DEFAULT = 5;
 
 const byName = (item: SaleItem) => item.name;
 
 function linesSection(title: string, description: string, keep: (item: SaleItem) => boolean) {
   return ({ items }: Chosen): ReportSection[] => [{ title, description, rows: lineRows(items.filter(keep), byName) }];
+}
+
+function groupSection(title: string, description: string, group: ReportCategoryGroup) {
+  return ({ items, input }: Chosen): ReportSection[] => [
+    { title, description, rows: lineRows(linesInGroup(items, REPORT_CATEGORY_GROUPS[group], input.categories), byName) },
+  ];
 }
 
 function available(product: Product): number {
@@ -58,15 +66,15 @@ const REPORTS = {
   },
   products: { label: 'Товары', sections: linesSection('Товары', 'Проданные товары', (item) => item.type === 'product') },
   bouquets: { label: 'Проданные букеты', sections: linesSection('Букеты', 'Проданные букеты', (item) => item.type === 'bouquet') },
-  flowers: { label: 'Продажи цветов', sections: linesSection('Цветы', 'Позиции категории «Цветы»', (item) => item.category === 'Цветы') },
-  greenery: { label: 'Зелень и наполнители', sections: linesSection('Зелень', 'Позиции категории «Зелень»', (item) => item.category === 'Зелень') },
+  flowers: { label: 'Продажи цветов', sections: groupSection('Цветы', 'Позиции категории «Цветы»', 'flowers') },
+  greenery: { label: 'Зелень и наполнители', sections: groupSection('Зелень', 'Позиции категории «Зелень»', 'greenery') },
   packaging: {
     label: 'Упаковка и декор',
-    sections: linesSection('Упаковка и декор', 'Упаковка, ленты, декор и открытки', (item) => PACKAGING.includes(item.category)),
+    sections: groupSection('Упаковка и декор', 'Упаковка, ленты, декор и открытки', 'packaging'),
   },
   services: {
     label: 'Услуги флориста',
-    sections: linesSection('Услуги', 'Работа флориста, доставка и услуги', (item) => item.type === 'service' || SERVICE_CATEGORIES.includes(item.category)),
+    sections: groupSection('Услуги', 'Работа флориста, доставка и услуги', 'services'),
   },
   customers: {
     label: 'Клиенты',

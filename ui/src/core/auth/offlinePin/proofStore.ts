@@ -1,3 +1,4 @@
+import { isObject } from '../../../domain/shared/json';
 import type { HostAdapter } from '../../host';
 import type { KeyValueStore } from '../../storage/keyValue';
 import type { WorkingLogin } from '../sessionRecord';
@@ -28,37 +29,35 @@ export function databaseOfflineRecord(database: KeyValueStore): OfflineRecordIO 
   return { read: () => database.get(OFFLINE_DATA_KEY), write: (value) => database.set(OFFLINE_DATA_KEY, value) };
 }
 
-type Json = Record<string, unknown>;
+// The offline record and its copy as stored; this store touches only its own fields of the copy.
+type Stored = Record<string, unknown>;
 
-function emptyRecord(): Json {
+function emptyRecord(): Stored {
   return { version: 1, cache: {}, queue: [], failedQueue: [], idMap: {}, updatedAt: new Date().toISOString() };
 }
 
-function usable(value: unknown): Json {
-  if (typeof value !== 'object' || value === null) return emptyRecord();
-  const record = value as Json;
-  if (record.version !== 1 || typeof record.cache !== 'object' || record.cache === null) return emptyRecord();
-  return record;
+function usable(value: unknown): Stored & { cache: Stored } {
+  if (!isObject(value) || value.version !== 1 || !isObject(value.cache)) return { ...emptyRecord(), cache: {} };
+  return { ...value, cache: value.cache };
 }
 
 export function createPinProofStore(io: OfflineRecordIO): PinProofStore {
   // Read-modify-write runs one at a time so two updates never lose each other.
   let chain: Promise<unknown> = Promise.resolve();
-  const update = (change: (cache: Json) => void) => {
+  const update = (change: (cache: Stored) => void) => {
     const next = chain.then(async () => {
       const record = usable(await io.read().catch(() => null));
-      const cache = { ...(record.cache as Json) };
+      const cache = { ...record.cache };
       change(cache);
       await io.write({ ...record, cache, updatedAt: new Date().toISOString() });
     });
     chain = next.catch(() => undefined);
     return next;
   };
-  const proofs = (cache: Json): Json =>
-    typeof cache.pinProofs === 'object' && cache.pinProofs !== null ? { ...(cache.pinProofs as Json) } : {};
-  const readCache = async (): Promise<Json> => {
+  const proofs = (cache: Stored): Stored => (isObject(cache.pinProofs) ? { ...cache.pinProofs } : {});
+  const readCache = async (): Promise<Stored> => {
     await chain;
-    return usable(await io.read().catch(() => null)).cache as Json;
+    return usable(await io.read().catch(() => null)).cache;
   };
 
   return {
