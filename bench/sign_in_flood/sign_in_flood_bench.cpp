@@ -1,7 +1,8 @@
 // A sale's latency on one till while 48 connections keep wrong sign-ins in
 // flight, against its latency alone, through the real verbix-backend. Each
 // sign-in names a login nobody has from one of many loopback addresses, so
-// every one costs a full password check and none is throttled away. Password
+// every one costs a full password check and none is throttled away; a client
+// told 503 asks again 100 ms later, as a till does. Password
 // checks run on their own small pool, never on the writer, so the sale should
 // barely notice. Target: the median sale under the flood within 3x of alone.
 //
@@ -39,10 +40,6 @@ struct Shop {
   std::int64_t product = 0;
   std::int64_t price = 0;
 };
-
-std::int64_t scalar(store::Db& db, const std::string& sql) {
-  return db.query(sql).first([](store::Row row) { return row.get<std::int64_t>("n"); }).value_or(0);
-}
 
 // The demo shop with one till of the owner signed in on the first register
 // ("bench-till"), and stock deep enough that no sale runs out.
@@ -190,6 +187,9 @@ int main(int argc, char** argv) {
                      {"password", "wrong-password"},
                      {"deviceKey", "flood-device"}};
         int status = attacker.post("/api/pos/auth/login", body.dump());
+        // A busy answer comes back at once; asking again without a pause
+        // would measure a plain request flood on two cores, not the hashing.
+        if (status == 503) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (auto it = answers.find(status); it != answers.end()) {
           ++it->second;
         } else {
