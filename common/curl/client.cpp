@@ -92,6 +92,19 @@ bool time_limit_ran_out(const Limits& limits, std::chrono::milliseconds left,
   return Clock::now() + std::chrono::milliseconds(50) >= deadline;
 }
 
+// Whether a hop that timed out was ended by the low-speed limit: connected,
+// and stopped well before the time that was left ran out.
+bool crawled(CURL* c, const Limits& limits, std::chrono::milliseconds time_left) {
+  if (limits.stall_limit.count() <= 0) return false;
+  curl_off_t connected = 0, total = 0;
+  if (curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connected) != CURLE_OK || connected <= 0)
+    return false;
+  if (curl_easy_getinfo(c, CURLINFO_TOTAL_TIME_T, &total) != CURLE_OK) return false;
+  auto elapsed = std::chrono::microseconds(total);
+  return elapsed + std::chrono::milliseconds(50) < time_left &&
+         elapsed >= std::chrono::duration_cast<std::chrono::microseconds>(limits.stall_limit);
+}
+
 Request redirected(const Request& from, long status, std::string url) {
   Request to = from;
   to.url = std::move(url);
@@ -221,7 +234,9 @@ std::expected<Response, Failure> Client::send_one(const Request& request, const 
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS,
                    static_cast<long>(std::max<long long>(time_left.count(), 1)));
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect_limit.count()));
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, limits.stall_limit.count() > 0 ? 1L : 0L);
+  curl_easy_setopt(
+      c, CURLOPT_LOW_SPEED_LIMIT,
+      limits.stall_limit.count() > 0 ? static_cast<long>(std::max(limits.min_speed, 1u)) : 0L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stall_limit.count()));
   curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_body_bytes));
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
@@ -250,6 +265,8 @@ std::expected<Response, Failure> Client::send_one(const Request& request, const 
     std::string message = error[0] != '\0' ? std::string(error) : curl_easy_strerror(code);
     auto kind =
         code == CURLE_OPERATION_TIMEDOUT ? Failure::Kind::kTimedOut : Failure::Kind::kTransport;
+    if (kind == Failure::Kind::kTimedOut && crawled(c, limits, time_left))
+      kind = Failure::Kind::kTooSlow;
     return std::unexpected(Failure{kind, std::move(message)});
   }
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);

@@ -34,7 +34,9 @@ struct Limits {
   // The whole fetch: connecting, every redirect hop and every body byte.
   std::chrono::milliseconds time_limit{30'000};
   std::chrono::milliseconds connect_limit{0};  // per connection; 0: only the time limit
-  std::chrono::seconds stall_limit{0};         // under 1 byte/s for this long fails; 0: never
+  // Slower than `min_speed` bytes/s for `stall_limit` fails (kTooSlow); 0: never.
+  std::chrono::seconds stall_limit{0};
+  std::uint32_t min_speed = 1;
   std::uint64_t max_body_bytes = 64ull << 20;  // per response body
   int max_redirects = 0;                       // 0: a redirect is returned as the response
 };
@@ -48,9 +50,10 @@ struct Response {
 
 struct Failure {
   enum class Kind {
-    kTransport,  // no connection, TLS, a broken body, the connect or stall limit...
+    kTransport,  // no connection, TLS, a broken body, the connect limit...
     kTimedOut,   // the whole time limit is used up
     kTooLarge,   // a body over max_body_bytes, announced or received
+    kTooSlow,    // under min_speed for the whole stall limit
     kRedirect,   // a hop refused by the caller, or too many hops
   };
   Kind kind;

@@ -18,6 +18,17 @@ std::string sorted_json(const json& value) {
   return nlohmann::json::parse(value.dump()).dump();
 }
 
+// A query decoded from percent-escapes may hold any bytes; JSON, and so the
+// hash, takes only UTF-8.
+bool utf8_query(const json& query) {
+  try {
+    (void)query.dump();
+    return true;
+  } catch (const json::type_error&) {
+    return false;
+  }
+}
+
 bool covers(const std::vector<std::string>& granted, const std::vector<std::string>& needed) {
   return std::all_of(needed.begin(), needed.end(), [&](const std::string& key) {
     return std::find(granted.begin(), granted.end(), key) != granted.end();
@@ -43,6 +54,10 @@ std::optional<ApiError> check_admin_approval(store::Db& db, const Session& sessi
                                              TimePoint now) {
   std::vector<std::string> needed = needing_approval(person_at_till(db, session), permissions);
   if (needed.empty()) return std::nullopt;
+  if (!utf8_query(request.query)) {
+    return ApiError::bad_request("Параметры в адресе запроса должны быть текстом в UTF-8",
+                                 "VALIDATION_ERROR");
+  }
   std::string hash = approval_request_hash(request, body);
   ApiError refusal = ApiError::approval_required(needed.front(), needed, hash);
 

@@ -27,11 +27,12 @@ namespace verbix::backend {
 // case, the path as sent (percent-encoded, without the query), and the query
 // and the JSON body each written as compact JSON with object keys sorted ({}
 // when empty). The same request repeated gives the same hash; any change of
-// method, path, query or body gives another.
+// method, path, query or body gives another. Throws for a query that is not UTF-8.
 std::string approval_request_hash(const Request& request, const json& body);
 
 // nullopt when the request may proceed (nothing needs approval, or a valid
-// token came with it and is now used); otherwise the refusal to answer with.
+// token came with it and is now used); otherwise the refusal to answer with
+// (400 for a query that is not UTF-8, which no hash can be made of).
 std::optional<ApiError> check_admin_approval(store::Db& db, const Session& session,
                                              std::span<const std::string> permissions,
                                              const Request& request, const json& body,

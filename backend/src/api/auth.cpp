@@ -1,9 +1,12 @@
 // Signing a device in to the organisation, the session it gets, PIN sign-in
 // of the employee at the till, locking back to the PIN screen, and signing out.
+// Passwords and PINs are checked before the write, off the writer
+// (Rules::precheck); the write acts on what the check found.
 #include "api/permissions.h"
 #include "api/pin_check.h"
 #include "api/records.h"
 #include "api/routes.h"
+#include "api/sign_in_throttle.h"
 #include "common/try.h"
 #include "store/device_repository.h"
 #include "store/organisation_repository.h"
@@ -31,14 +34,6 @@ ApiError no_pos_access() {
   return ApiError::forbidden("POS_ACCESS_DENIED", "У этого сотрудника нет права работать в кассе");
 }
 
-// A refusal whose writes must stay: a returned ApiError rolls the transaction
-// back, which would forget the wrong PIN just counted.
-Outcome refuse_keeping_writes(const ApiError& error) {
-  Reply reply(error.body());
-  reply.status = error.status;
-  return reply;
-}
-
 // The organisation id as typed: digits, sent as text (or as a number by older tills).
 Checked<std::string> organisation_code(const Fields& body) {
   if (body.has("orgCode") && body.value()["orgCode"].is_number_unsigned()) {
@@ -54,11 +49,48 @@ bool usable_register(store::Db& db, std::int64_t organisation_id, std::int64_t r
   return branch && branch->active;
 }
 
+struct Credentials {
+  std::string code;
+  std::string login;
+  std::string password;
+};
+
+Checked<Credentials> credentials(const Fields& body) {
+  VERBIX_TRY(std::string code, organisation_code(body));
+  VERBIX_TRY(std::string login_name, body.text("login"));
+  VERBIX_TRY(std::string password, body.required<std::string>("password"));
+  return Credentials{std::move(code), std::move(login_name), std::move(password)};
+}
+
+// On the hashing threads, before the sign-in's write.
+std::expected<json, ApiError> check_password(SignInThrottle& throttle, Call& call) {
+  VERBIX_TRY(Credentials typed, credentials(call.body));
+  store::Db& db = call.db();
+  const auto keys = sign_in_keys(typed.code, typed.login, call.request.remote_address);
+  if (auto until = throttle.take(db, keys, call.now)) {
+    return std::unexpected(too_many_attempts(*until, call.now));
+  }
+  std::optional<store::StaffRow> staff;
+  if (auto organisation = store::find_organisation_by_code(db, typed.code)) {
+    staff = store::find_staff_by_login(db, organisation->id, typed.login);
+  }
+  CheckedSecret checked;
+  // A disabled account reads like a wrong password, and a login nobody has
+  // costs a check too: neither the answer nor its time tells which logins exist.
+  if (!staff || !staff->active) {
+    store::verify_against_nobody(typed.password);
+  } else if (store::verify_secret(staff->password_hash, typed.password)) {
+    throttle.give_back(keys);
+    checked.staff_id = staff->id;
+    checked.hash = staff->password_hash;
+  }
+  checked.budgets = throttle.levels(keys);
+  return checked.to_json();
+}
+
 Outcome login(Call& call) {
   store::Db& db = call.db();
-  VERBIX_TRY(std::string code, organisation_code(call.body));
-  VERBIX_TRY(std::string login_name, call.body.text("login"));
-  VERBIX_TRY(std::string password, call.body.required<std::string>("password"));
+  VERBIX_TRY(Credentials typed, credentials(call.body));
   VERBIX_TRY(std::string device_key, call.body.text("deviceKey"));
   store::DeviceIdentity identity{.key = device_key};
   for (auto [field, target] :
@@ -68,12 +100,15 @@ Outcome login(Call& call) {
     VERBIX_TRY(*target, call.body.value_or<std::string>(field, ""));
   }
 
-  auto organisation = store::find_organisation_by_code(db, code);
-  if (!organisation) return std::unexpected(invalid_credentials());
-  auto staff = store::find_staff_by_login(db, organisation->id, login_name);
-  // A disabled account reads like a wrong password: nothing tells which logins exist.
-  if (!staff || !staff->active || !store::verify_secret(staff->password_hash, password)) {
-    return std::unexpected(invalid_credentials());
+  const CheckedSecret checked = CheckedSecret::of(call.request);
+  keep_budgets(db, checked, call.now);
+  auto organisation = store::find_organisation_by_code(db, typed.code);
+  std::optional<store::StaffRow> staff;
+  if (organisation && checked.staff_id)
+    staff = store::find_staff(db, organisation->id, *checked.staff_id);
+  // The account as checked: a password changed or an account disabled meanwhile does not pass.
+  if (!staff || !staff->active || staff->password_hash != checked.hash) {
+    return refuse_keeping_writes(invalid_credentials());
   }
   if (organisation->status != "active") {
     return std::unexpected(ApiError::forbidden("ORGANIZATION_INACTIVE", "Организация отключена"));
@@ -110,8 +145,13 @@ Outcome register_branding(Call& call) {
   return Reply(json{{"register", register_branding_record(*register_row)}});
 }
 
-Outcome pin_sign_in(Call& call) {
-  store::Db& db = call.db();
+struct PinEntry {
+  std::string pin;
+  std::optional<std::int64_t> preferred;
+};
+
+// The PIN typed on a till bound to its register.
+Checked<PinEntry> pin_entry(const Call& call) {
   const Session& till = call.till();
   VERBIX_TRY(std::string pin, call.body.required<std::string>("pin"));
   if (pin.size() != 4 ||
@@ -126,9 +166,23 @@ Outcome pin_sign_in(Call& call) {
   }
   // Only a hint: a stale or odd value must not keep a right PIN out.
   auto preferred = call.body.optional_id("preferredUserId");
+  return PinEntry{std::move(pin), preferred ? *preferred : std::nullopt};
+}
 
-  auto staff = check_pin(db, till.organisation_id, till.device_id, pin,
-                         preferred ? *preferred : std::nullopt, call.now);
+// On the hashing threads, before the PIN sign-in's write.
+std::expected<json, ApiError> check_pin(SignInThrottle& throttle, Call& call) {
+  VERBIX_TRY(PinEntry entry, pin_entry(call));
+  VERBIX_TRY(CheckedSecret checked,
+             match_pin(call.db(), throttle, call.till(), call.request.remote_address, entry.pin,
+                       entry.preferred, call.now));
+  return checked.to_json();
+}
+
+Outcome pin_sign_in(Call& call) {
+  store::Db& db = call.db();
+  const Session& till = call.till();
+  VERBIX_TRY_VOID(pin_entry(call));
+  auto staff = settle_pin(db, till, CheckedSecret::of(call.request), call.now);
   if (!staff) return refuse_keeping_writes(staff.error());
   if (!may_use_pos(*staff)) return std::unexpected(no_pos_access());
   if (!has_branch_access(*staff, *till.branch_id)) {
@@ -155,10 +209,15 @@ Outcome logout(Call& call) {
 }  // namespace
 
 void add_auth_routes(Router& router) {
-  router.post("/api/pos/auth/login", login, {.auth = Auth::kNone});
+  auto throttle = std::make_shared<SignInThrottle>();
+  router.post("/api/pos/auth/login", login,
+              {.auth = Auth::kNone,
+               .precheck = [throttle](Call& call) { return check_password(*throttle, call); }});
   router.get("/api/pos/session", current_session, {.rights = lock_screen()});
   router.get("/api/pos/session/register-branding", register_branding, {.rights = lock_screen()});
-  router.post("/api/pos/auth/pin", pin_sign_in, {.rights = lock_screen()});
+  router.post("/api/pos/auth/pin", pin_sign_in,
+              {.rights = lock_screen(),
+               .precheck = [throttle](Call& call) { return check_pin(*throttle, call); }});
   router.post("/api/pos/auth/lock", lock, {.rights = lock_screen()});
   router.post("/api/pos/auth/logout", logout, {.rights = lock_screen()});
 }

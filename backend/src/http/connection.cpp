@@ -123,6 +123,10 @@ net::awaitable<Connection::Next> Connection::serve_one() {
   const unsigned version = head.version();
   const bool head_only = head.method() == http::verb::head;
   Request request = to_request(head);
+  if (auto peer = stream_.socket().remote_endpoint(ec); !ec) {
+    request.remote_address = peer.address().to_string();
+  }
+  ec = {};
   auto refuse = [&](Response response) -> net::awaitable<Next> {
     // The body was not read, so the connection cannot carry another request.
     finish(request, response);
@@ -174,6 +178,18 @@ net::awaitable<Connection::Next> Connection::serve_one() {
     if (parser->content_length() && *parser->content_length() > limit) {
       co_return co_await refuse(json_error(413, "Слишком большой запрос", "PAYLOAD_TOO_LARGE"));
     }
+    // Only a signed-in till may make the server hold a body: a missing token is
+    // refused at once, a present one is looked up (on a reader) before reading on.
+    if (route->rules.auth == Auth::kSession) {
+      if (!bearer_token(request.header("authorization"))) {
+        co_return co_await refuse(json_response(ApiError::session_required().body(), 401));
+      }
+      const Platform& platform = server_.platform();
+      auto refusal = co_await run_step(server_.readers(), [&](store::Db& db) {
+        return refuse_without_session(platform, *route, request, db);
+      });
+      if (refusal) co_return co_await refuse(std::move(*refusal));
+    }
     stream_.expires_at(started + std::max<std::chrono::steady_clock::duration>(
                                      route->rules.deadline, options.idle_timeout));
     if (iequals_ascii(view(head[http::field::expect]), "100-continue")) {
@@ -208,7 +224,32 @@ net::awaitable<Response> Connection::answer(const Route& route, Request& request
   if (Router::work_of(route) == Work::kInline) {
     co_return execute(server_.platform(), route, request, nullptr);
   }
+  if (route.rules.precheck) {
+    const Platform& platform = server_.platform();
+    auto refusal = co_await run_step(server_.hashers(), [&](store::Db& db) {
+      return run_precheck(platform, route, request, db);
+    });
+    if (refusal) co_return std::move(*refusal);
+  }
   co_return co_await run_on_store(route, request);
+}
+
+net::awaitable<std::optional<Response>> Connection::run_step(WorkerPool& pool, Step step) {
+  co_return co_await net::async_initiate<decltype(net::use_awaitable),
+                                         void(std::optional<Response>)>(
+      [&](auto handler) {
+        auto done = std::make_shared<decltype(handler)>(std::move(handler));
+        auto executor = net::get_associated_executor(*done, stream_.get_executor());
+        auto deliver = [done, executor](std::optional<Response> response) {
+          net::post(executor, [done, response = std::move(response)]() mutable {
+            (*done)(std::move(response));
+          });
+        };
+        bool queued =
+            pool.submit([step = std::move(step), deliver](store::Db& db) { deliver(step(db)); });
+        if (!queued) deliver(json_response(ApiError::busy().body(), 503));
+      },
+      net::use_awaitable);
 }
 
 net::awaitable<Response> Connection::run_on_store(const Route& route, const Request& request) {

@@ -5,11 +5,14 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "http/asio.h"
 #include "http/message.h"
 #include "http/router.h"
+#include "http/worker_pool.h"
 
 namespace verbix::backend {
 
@@ -30,6 +33,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   net::awaitable<Next> serve_one();
   net::awaitable<Response> answer(const Route& route, Request& request);
   net::awaitable<Response> run_on_store(const Route& route, const Request& request);
+  // A job on `pool` that may answer instead of the route; 503 when the pool is full.
+  using Step = std::function<std::optional<Response>(store::Db&)>;
+  net::awaitable<std::optional<Response>> run_step(WorkerPool& pool, Step step);
   net::awaitable<Response> wait_for_deferred(const Route& route, Request request);
   net::awaitable<bool> write(Response response, bool head, bool keep_alive, unsigned version);
   net::awaitable<bool> write_file(Response& response, bool head, bool keep_alive, unsigned version);

@@ -207,6 +207,37 @@ Response answer_unrouted(const Platform& platform, const Request& request,
   return not_found();
 }
 
+std::optional<Response> refuse_without_session(const Platform& platform, const Route& route,
+                                               const Request& request, store::Db& db) {
+  try {
+    store::Transaction snapshot(db);
+    auto session = resolve(platform, route, request, &db, now_of(platform));
+    if (!session) return error_response(session.error());
+    return std::nullopt;
+  } catch (...) {
+    return failed(request, std::current_exception());
+  }
+}
+
+std::optional<Response> run_precheck(const Platform& platform, const Route& route, Request& request,
+                                     store::Db& db) {
+  try {
+    auto body = parse_body(request.body);
+    if (!body) return error_response(body.error());
+    const TimePoint now = now_of(platform);
+    store::Transaction snapshot(db);
+    auto session = resolve(platform, route, request, &db, now);
+    if (!session) return error_response(session.error());
+    Call call(request, *body, std::move(*session), now, &db, *platform.services, nullptr);
+    auto found = route.rules.precheck(call);
+    if (!found) return error_response(found.error());
+    request.prechecked = std::move(*found);
+    return std::nullopt;
+  } catch (...) {
+    return failed(request, std::current_exception());
+  }
+}
+
 void finish(const Request& request, Response& response) {
   apply_cors(request, response);
   if (!request.request_id.empty()) response.set_header("X-Request-Id", request.request_id);

@@ -56,6 +56,18 @@ struct WriteStep {
 WriteStep execute_write(const Platform& platform, const Route& route, const Request& request,
                         store::Db& db);
 
+// Before a body is read: the refusal of a request whose route needs a session
+// and whose token resolves to none (on a reader, from the head alone), so that
+// nobody without a session can make the server hold a large body.
+std::optional<Response> refuse_without_session(const Platform& platform, const Route& route,
+                                               const Request& request, store::Db& db);
+
+// A write route's precheck (Rules::precheck) on the hashing pool's connection:
+// nullopt when the write may go on (`request.prechecked` holds the result),
+// else the answer. Never throws.
+std::optional<Response> run_precheck(const Platform& platform, const Route& route, Request& request,
+                                     store::Db& db);
+
 // The 500 for a request that threw; the cause goes to the log, never to the answer.
 Response failed(const Request& request, std::exception_ptr error);
 

@@ -20,7 +20,10 @@ struct Request {
   std::map<std::string, std::string> headers;  // names lower-cased
   std::map<std::string, std::string> params;   // `{name}` segments of the matched route, decoded
   std::string body;
-  std::string request_id;  // for logs and the X-Request-Id answer header
+  std::string request_id;      // for logs and the X-Request-Id answer header
+  std::string remote_address;  // the peer's IP address, as the socket sees it
+  // What the route's precheck found before the write (Rules::precheck); null without one.
+  json prechecked;
 
   // Value of a header (name in lower case), or an empty string.
   const std::string& header(const std::string& name) const;

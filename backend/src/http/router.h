@@ -112,6 +112,14 @@ inline Rights lock_screen() {
   return {.locked = true};
 }
 
+// Work a write needs done before it reaches the writer, on the few threads
+// that may spend CPU on it (checking a secret against its Argon2 hash), so the
+// writer never waits for a hash. It gets a Call on that pool's own read
+// connection, in a read transaction, with the session resolved; its result
+// reaches the write's handler as `call.request.prechecked`, its refusal is the
+// answer. When the pool's queue is full the answer is 503 "SERVER_BUSY".
+using Precheck = std::function<std::expected<json, ApiError>(Call& call)>;
+
 struct Rules {
   Auth auth = Auth::kSession;
   // Required of every route that reads a session; unset is a programming
@@ -130,6 +138,7 @@ struct Rules {
   // for this request comes with it (see api/approval_rule.h).
   std::vector<std::string> approval;
   ApprovalScope approval_scope;
+  Precheck precheck;  // write routes only
   std::size_t body_limit = kDefaultBodyLimit;
   // Reading the whole request, headers and body together.
   std::chrono::seconds deadline{30};

@@ -42,15 +42,18 @@ std::expected<std::unique_ptr<Server>, std::string> Server::listen(
   ServerOptions& own = server->options_;
   const std::size_t descriptors = raise_descriptor_limit();
   if (own.max_connections == 0) {
-    std::size_t reserve = kDescriptorReserve + 3 * own.readers;
+    std::size_t reserve = kDescriptorReserve + 3 * (own.readers + own.hashers);
     own.max_connections = descriptors > reserve + 16 ? descriptors - reserve : 16;
     own.max_connections = std::min<std::size_t>(own.max_connections, 20000);
   }
 
-  std::vector<std::unique_ptr<store::Db>> readers;
+  std::vector<std::unique_ptr<store::Db>> readers, hashers;
   try {
     for (std::size_t i = 0; i < own.readers; ++i) {
       readers.push_back(std::make_unique<store::Db>(db_file, store::Mode::kReader));
+    }
+    for (std::size_t i = 0; i < std::max<std::size_t>(own.hashers, 1); ++i) {
+      hashers.push_back(std::make_unique<store::Db>(db_file, store::Mode::kReader));
     }
   } catch (const SQLite::Exception& e) {
     return std::unexpected("cannot open the store for reading: " + std::string(e.what()));
@@ -59,6 +62,8 @@ std::expected<std::unique_ptr<Server>, std::string> Server::listen(
                                              own.max_queued_jobs, own.write_group);
   server->readers_ =
       std::make_unique<WorkerPool>("reader", std::move(readers), own.max_queued_jobs);
+  server->hashers_ =
+      std::make_unique<WorkerPool>("hasher", std::move(hashers), own.max_queued_hashes);
 
   beast::error_code ec;
   auto address = net::ip::make_address(own.host, ec);
@@ -222,6 +227,7 @@ void Server::wait() {
   // The store's queued work finishes before its connections close.
   if (writer_) writer_->stop();
   if (readers_) readers_->stop();
+  if (hashers_) hashers_->stop();
 }
 
 }  // namespace verbix::backend

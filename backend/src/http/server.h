@@ -41,7 +41,12 @@ struct ServerOptions {
   // 0: below the process's descriptor limit, leaving room for the store and logs.
   std::size_t max_connections = 0;
   std::size_t max_queued_jobs = 512;  // per pool; more answer 503 "SERVER_BUSY"
-  GroupLimits write_group;            // how many queued writes share one commit
+  // Threads that check passwords and PINs (Rules::precheck), each Argon2 check
+  // taking a core and up to 64 MiB; a short queue, so a flood of sign-ins is
+  // answered 503 "SERVER_BUSY" instead of waiting, and never slows the writer.
+  std::size_t hashers = 1;
+  std::size_t max_queued_hashes = 8;
+  GroupLimits write_group;  // how many queued writes share one commit
   std::chrono::seconds idle_timeout{
       30};  // the wait for a request's head on a kept-alive connection
   // Writing one answer (or one chunk of a file): a client that stops reading is dropped.
@@ -84,6 +89,7 @@ class Server {
   // For connections: store work and the registry.
   Writer& writer() { return *writer_; }
   WorkerPool& readers() { return *readers_; }
+  WorkerPool& hashers() { return *hashers_; }
   const ServerOptions& options() const { return options_; }
   bool stopping() const { return stopping_.load(); }
 
@@ -105,6 +111,7 @@ class Server {
   tcp::endpoint endpoint_;
   std::unique_ptr<Writer> writer_;
   std::unique_ptr<WorkerPool> readers_;
+  std::unique_ptr<WorkerPool> hashers_;
   std::vector<std::thread> threads_;
   std::unique_ptr<net::signal_set> signals_;
 

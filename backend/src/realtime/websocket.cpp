@@ -21,10 +21,13 @@ std::string_view view(beast::string_view text) {
 
 // Sends are posted to the stream's strand and written one after another; a
 // close lets the write under way finish and drops what had not started (the
-// client catches up from its cursor after reconnecting).
+// client catches up from its cursor after reconnecting). A client that stops
+// reading while packets keep coming is dropped once `max_waiting` of them wait,
+// as a polling session is, instead of the queue growing without end.
 class WebSocket final : public WebSocketLink, public std::enable_shared_from_this<WebSocket> {
  public:
-  WebSocket(beast::tcp_stream stream, const EngineSettings& settings) : ws_(std::move(stream)) {
+  WebSocket(beast::tcp_stream stream, const EngineSettings& settings)
+      : ws_(std::move(stream)), max_waiting_(settings.max_waiting) {
     auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
     timeouts.handshake_timeout = 10s;
     // Engine.IO pings keep a live client talking; silence this long is a dead one.
@@ -65,6 +68,7 @@ class WebSocket final : public WebSocketLink, public std::enable_shared_from_thi
     net::post(ws_.get_executor(),
               [self = shared_from_this(), packet = std::move(packet)]() mutable {
                 if (self->closing_) return;
+                if (self->outbox_.size() >= self->max_waiting_) return self->drop();
                 self->outbox_.push_back(std::move(packet));
                 if (self->outbox_.size() == 1) self->write_next();
               });
@@ -98,12 +102,20 @@ class WebSocket final : public WebSocketLink, public std::enable_shared_from_thi
                     });
   }
 
+  // Ends the connection at once; the write under way fails and the read loop ends.
+  void drop() {
+    closing_ = true;
+    if (outbox_.size() > 1) outbox_.resize(1);  // the first one is being written
+    beast::get_lowest_layer(ws_).close();
+  }
+
   void shut() {
     ws_.async_close(websocket::close_code::normal,
                     [self = shared_from_this()](beast::error_code) {});
   }
 
   websocket::stream<beast::tcp_stream> ws_;
+  const std::size_t max_waiting_;
   std::deque<Encoded> outbox_;
   bool closing_ = false;
 };

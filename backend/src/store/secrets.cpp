@@ -2,12 +2,15 @@
 
 #include <sodium.h>
 
+#include <atomic>
 #include <stdexcept>
 
 #include "common/hex.h"
 
 namespace verbix::backend::store {
 namespace {
+
+std::atomic<std::uint64_t> checks_run{0};
 
 void ensure_sodium() {
   static const bool ready = sodium_init() >= 0;
@@ -37,7 +40,19 @@ std::string hash_secret(std::string_view secret, HashCost cost) {
 bool verify_secret(const std::string& hash, std::string_view secret) {
   ensure_sodium();
   if (hash.size() >= crypto_pwhash_STRBYTES) return false;
+  ++checks_run;
   return crypto_pwhash_str_verify(hash.c_str(), secret.data(), secret.size()) == 0;
+}
+
+bool verify_against_nobody(std::string_view secret) {
+  // A hash of a random secret nobody was told, made once at the password cost.
+  static const std::string nobody = hash_secret(random_token(), password_cost());
+  verify_secret(nobody, secret);
+  return false;
+}
+
+std::uint64_t secret_checks() {
+  return checks_run.load();
 }
 
 std::string random_token() {

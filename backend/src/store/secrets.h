@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,15 +18,20 @@ struct HashCost {
 
 // libsodium's cost for interactive sign-in: one check per sign-in or approval.
 HashCost password_cost();
-// A PIN is matched against every employee of the organisation on the store's
-// single writer, so each check must be cheap. A 4-digit PIN owes its strength
-// to the device lockout, not to the hash.
+// A PIN is matched against every employee of the organisation, so each check
+// must be cheap. A 4-digit PIN owes its strength to the failure budgets
+// (api/sign_in_throttle.h), not to the hash.
 HashCost pin_cost();
 
 // Throws std::runtime_error when hashing cannot get its memory.
 std::string hash_secret(std::string_view secret, HashCost cost);
 // False for a wrong secret and for a hash that is not an Argon2 string.
 bool verify_secret(const std::string& hash, std::string_view secret);
+// A full password check against a hash no secret matches (always false), so
+// that a login nobody has takes as long to refuse as a wrong password.
+bool verify_against_nobody(std::string_view secret);
+// How many Argon2 checks this process has run: tests compare paths by it.
+std::uint64_t secret_checks();
 
 // 32 random bytes as 64 lower-case hex digits.
 std::string random_token();

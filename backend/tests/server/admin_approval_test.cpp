@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "api/routes.h"
+#include "api/sign_in_throttle.h"
 #include "common/try.h"
 #include "support/shop_fixture.h"
 #include "support/test_server.h"
@@ -127,6 +128,39 @@ TEST_F(AdminApprovalTest, OnlyAnAdministratorsPasswordIsAccepted) {
                       {{"permissions", {"pos.sales.refund"}}, {"password", "abc"}})
                 .status,
             400);
+}
+
+TEST_F(AdminApprovalTest, WrongAdministratorPasswordsAreThrottledForTheAccount) {
+  auto verify = [&](const Till& t, bool local, const std::string& password) {
+    return t.post("/api/pos/admin-approval/verify", {{"permissions", {"pos.sales.refund"}},
+                                                     {"local", local},
+                                                     {"requestHash", "h"},
+                                                     {"password", password}});
+  };
+  // A till asking only "may I" counts as much as one asking for a token.
+  for (int i = 0; i < kPasswordPerAccount.capacity; ++i) {
+    EXPECT_EQ(verify(cashier, i % 2 == 0, "wrong-" + std::to_string(i)).status, 422);
+  }
+  HttpReply throttled = verify(cashier, true, shop.admin.password);
+  EXPECT_EQ(throttled.status, 429) << throttled.body;
+  EXPECT_EQ(throttled.json_body()["code"], "TOO_MANY_ATTEMPTS");
+  EXPECT_EQ(throttled.json_body()["retryAfterSeconds"], 60);
+
+  // Signing the same account in on another device does not start it afresh.
+  Till other{server.port(), "till-2"};
+  other.open(shop.code, shop.cashier.login, shop.cashier.password, shop.centre_2, shop.cashier.pin);
+  EXPECT_EQ(verify(other, true, shop.admin.password).status, 429);
+
+  server.set_now(start + 1min);
+  EXPECT_EQ(verify(other, true, shop.admin.password).status, 200);
+}
+
+TEST_F(AdminApprovalTest, AQueryThatIsNotUtf8IsABadRequest) {
+  HttpReply reply = cashier.post("/api/test/refunds?note=%FF%FE", refund("r-1"));
+  EXPECT_EQ(reply.status, 400) << reply.body;
+  EXPECT_EQ(reply.json_body()["code"], "VALIDATION_ERROR");
+  EXPECT_EQ(refunds(), 0);
+  EXPECT_EQ(refused(cashier, refund("r-1"))["code"], "ADMIN_APPROVAL_REQUIRED");
 }
 
 TEST_F(AdminApprovalTest, AGoodTokenLetsTheWriteThroughOnce) {

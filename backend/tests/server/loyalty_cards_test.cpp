@@ -26,8 +26,10 @@ TEST(LoyaltyCards, IssuedOnceFoundByNumberAndRefusedWithReasons) {
       shop.call("POST", "/api/clients", {{"name", "Малика"}, {"phone", "998935550011"}}).status,
       200);
   auto events = shop.server.published();
-  auto card_event = std::ranges::find(events, std::string("loyalty-card:created"), &StoredEvent::name);
-  auto customer_event = std::ranges::find(events, std::string("customer:created"), &StoredEvent::name);
+  auto card_event =
+      std::ranges::find(events, std::string("loyalty-card:created"), &StoredEvent::name);
+  auto customer_event =
+      std::ranges::find(events, std::string("customer:created"), &StoredEvent::name);
   ASSERT_NE(card_event, events.end());
   ASSERT_NE(customer_event, events.end());
   EXPECT_EQ(card_event->module, customer_event->module);

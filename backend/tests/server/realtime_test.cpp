@@ -283,6 +283,34 @@ TEST(RealtimeWire, AnUpgradeReleasesTheHeldPollAndCarriesWhatWaitedMeanwhile) {
   ws.close(websocket::close_code::normal);
 }
 
+TEST(RealtimeWire, AWebSocketThatNeverReadsIsClosedOnceItsQueueIsFull) {
+  RealtimeServer realtime({.engine = {.max_waiting = 50}});
+  net::io_context io;
+  websocket::stream<beast::tcp_stream> ws(io);
+  tcp::socket& raw = beast::get_lowest_layer(ws).socket();
+  raw.open(tcp::v4());
+  // A small window, so that unread answers pile up on the server, not in the kernel.
+  raw.set_option(net::socket_base::receive_buffer_size(4096));
+  raw.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), realtime.server().port()));
+  ws.handshake("127.0.0.1", "/socket.io/?EIO=4&transport=websocket");
+  ws.text(true);
+  auto read = [&ws] {
+    beast::flat_buffer buffer;
+    ws.read(buffer);
+    return beast::buffers_to_string(buffer.data());
+  };
+  EXPECT_TRUE(read().starts_with("0{"));
+  ws.write(net::buffer("40" + json{{"token", "north"}}.dump()));
+  EXPECT_TRUE(read().starts_with("40{"));
+
+  // Acknowledged pings, none of whose answers is read.
+  const std::string ping = "421[\"realtime:ping\",{}]";
+  beast::error_code ec;
+  int sent = 0;
+  for (; sent < 2'000'000 && !ec; ++sent) ws.write(net::buffer(ping), ec);
+  EXPECT_TRUE(ec) << "still open after " << sent << " pings";
+}
+
 TEST(RealtimeWire, ASocketWhoseSessionRanOutIsDisconnectedByTheServer) {
   RealtimeServer realtime({.recheck_sessions = 50ms});
   PollingClient client(realtime.server());

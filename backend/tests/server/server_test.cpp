@@ -28,21 +28,31 @@ struct Gate {
 };
 
 TestServer::Setup with_slow_write(Gate& gate) {
-  return {.routes = [&gate](Router& router) {
-    add_health_routes(router);
-    router.post("/api/test/slow",
-                [&gate](Call&) -> Outcome {
-                  gate.entered.set_value();
-                  gate.released.wait();
-                  return Reply(json{{"done", true}});
-                },
-                {.auth = Auth::kNone});
-    router.post("/api/test/upload",
-                [](Call& call) -> Outcome {
-                  return Reply(json{{"bytes", call.request.body.size()}});
-                },
-                {.auth = Auth::kNone, .body_limit = 32 * 1024 * 1024});
-  }};
+  return {.routes =
+              [&gate](Router& router) {
+                add_health_routes(router);
+                router.post("/api/test/slow",
+                            [&gate](Call&) -> Outcome {
+                              gate.entered.set_value();
+                              gate.released.wait();
+                              return Reply(json{{"done", true}});
+                            },
+                            {.auth = Auth::kNone});
+                router.post("/api/test/upload",
+                            [](Call& call) -> Outcome {
+                              return Reply(json{{"bytes", call.request.body.size()}});
+                            },
+                            {.auth = Auth::kNone, .body_limit = 32 * 1024 * 1024});
+                router.post("/api/test/signed-upload",
+                            [](Call& call) -> Outcome {
+                              return Reply(json{{"bytes", call.request.body.size()}});
+                            },
+                            {.body_limit = 32 * 1024 * 1024});
+              },
+          .prepare =
+              [](store::Db& db) {
+                insert_session(db, "signed-in", std::chrono::system_clock::now() + 24h);
+              }};
 }
 
 TEST(ServerIsolation, HealthAnswersWhileTheWriterIsBusy) {
@@ -115,12 +125,24 @@ TEST(ServerLimits, BodiesAreRefusedBeforeTheyAreRead) {
     const char* code;
   };
   const std::string huge = "Content-Length: 104857600\r\n";
+  const std::string photos = "Content-Length: 25165824\r\n";  // within the route's limit
   for (const Case& c : {
            Case{"GET /api/health/live HTTP/1.1\r\n" + huge, "HTTP/1.1 413", "PAYLOAD_TOO_LARGE"},
            Case{"POST /api/nowhere HTTP/1.1\r\n" + huge, "HTTP/1.1 404", "NOT_FOUND"},
            Case{"POST /api/test/upload HTTP/1.1\r\n" + huge, "HTTP/1.1 413", "PAYLOAD_TOO_LARGE"},
            Case{"POST /api/test/upload HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n",
                 "HTTP/1.1 400", "BAD_TRANSFER_ENCODING"},
+           // A route for signed-in tills takes no body from anyone else.
+           Case{"POST /api/test/signed-upload HTTP/1.1\r\n" + photos, "HTTP/1.1 401",
+                "POS_SESSION_REQUIRED"},
+           Case{"POST /api/test/signed-upload HTTP/1.1\r\nAuthorization: Basic a2Fzc2lyOng=\r\n" +
+                    photos,
+                "HTTP/1.1 401", "POS_SESSION_REQUIRED"},
+           Case{
+               "POST /api/test/signed-upload HTTP/1.1\r\nAuthorization: Bearer nobody\r\n" + photos,
+               "HTTP/1.1 401", "POS_SESSION_REQUIRED"},
+           Case{"POST /api/test/signed-upload HTTP/1.1\r\nTransfer-Encoding: chunked\r\n",
+                "HTTP/1.1 401", "POS_SESSION_REQUIRED"},
        }) {
     SCOPED_TRACE(c.head);
     // Only the head is sent: an answer proves the server did not wait for the body.
@@ -129,6 +151,17 @@ TEST(ServerLimits, BodiesAreRefusedBeforeTheyAreRead) {
     EXPECT_NE(answer.find(c.code), std::string::npos) << answer;
     EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer;
   }
+}
+
+TEST(ServerLimits, ASignedInTillsBodyIsReadOnceItsTokenIsKnown) {
+  Gate gate;
+  TestServer server(with_slow_write(gate));
+  std::string answer = exchange_raw(
+      server.port(),
+      "POST /api/test/signed-upload HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer signed-in\r\n"
+      "Connection: close\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK")) << answer;
+  EXPECT_TRUE(answer.ends_with("{\"bytes\":2}")) << answer;
 }
 
 TEST(ServerLimits, ClientsThatAskBeforeSendingABodyGetAGoAhead) {

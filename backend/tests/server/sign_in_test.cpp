@@ -2,7 +2,10 @@
 // sign-out, through the real routes, a real store and real sockets.
 #include <gtest/gtest.h>
 
+#include "api/pin_check.h"
 #include "api/routes.h"
+#include "api/sign_in_throttle.h"
+#include "store/secrets.h"
 #include "store/sessions.h"
 #include "support/shop_fixture.h"
 #include "support/test_server.h"
@@ -233,6 +236,120 @@ TEST_F(SignInTest, WrongPinsOutsideTheWindowAndBeforeARightOneAreForgotten) {
   for (int i = 0; i < 3; ++i) pin(t, "0000", 422);
   pin(t, shop.cashier.pin, 200);
   EXPECT_EQ(pin(t, "0000", 422)["attemptsLeft"], 4);
+}
+
+TEST_F(SignInTest, NewDevicesDoNotGiveAGuesserFreshPinTries) {
+  Till own = bound_till();  // the cashier's own till, on the first register
+
+  // Someone with the cashier's password signs in as one new device after
+  // another, staying under each device's lockout.
+  int tried = 0;
+  for (int device = 0; tried < kPinPerAccount.capacity; ++device) {
+    Till guesser = till("guesser-" + std::to_string(device));
+    ASSERT_EQ(guesser.login(shop.code, shop.cashier.login, shop.cashier.password).status, 200);
+    ASSERT_EQ(guesser.post(claim_path(shop.centre_2)).status, 200);
+    for (int i = 0; i < kPinAttempts - 1 && tried < kPinPerAccount.capacity; ++i, ++tried) {
+      EXPECT_EQ(guesser.post("/api/pos/auth/pin", {{"pin", "0000"}}).status, 422);
+    }
+    ASSERT_EQ(guesser.post("/api/pos/auth/logout").status, 200);
+  }
+  Till next = till("guesser-next");
+  ASSERT_EQ(next.login(shop.code, shop.cashier.login, shop.cashier.password).status, 200);
+  ASSERT_EQ(next.post(claim_path(shop.centre_2)).status, 200);
+  HttpReply refused = next.post("/api/pos/auth/pin", {{"pin", shop.owner.pin}});
+  EXPECT_EQ(refused.status, 423) << refused.body;
+  EXPECT_EQ(refused.json_body()["code"], "POS_LOCKED");
+  EXPECT_EQ(refused.json_body()["lockedUntil"], iso8601(start + kPinPerAccount.refill));
+
+  // The account's own till waits as well, but never longer than the refill.
+  json waiting = pin(own, shop.cashier.pin, 423);
+  EXPECT_EQ(waiting["retryAfterSeconds"], 300);
+  server.set_now(start + kPinPerAccount.refill);
+  EXPECT_EQ(pin(own, shop.cashier.pin, 200)["session"]["user"]["login"], "kassir");
+  // A right PIN took nothing: the one try of these five minutes is still there.
+  EXPECT_EQ(next.post("/api/pos/auth/pin", {{"pin", "0000"}}).status, 422);
+  EXPECT_EQ(next.post("/api/pos/auth/pin", {{"pin", "0000"}}).status, 423);
+
+  // The budget is kept in the store for a restart.
+  EXPECT_TRUE(server.reader()
+                  ->query("SELECT forgiven_at FROM failure_budgets WHERE key = ?1")
+                  .bind_all("pin-account:" + std::to_string(shop.cashier.id))
+                  .first([](store::Row row) { return row.get<std::string>("forgiven_at"); })
+                  .has_value());
+}
+
+TEST_F(SignInTest, ACashierWhoMistypesIsBackAtHisTillWithinFiveMinutes) {
+  Till t = bound_till();
+  TimePoint now = start, last_try = start;
+  for (int mistake = 0; mistake < 3 * kPinPerAccount.capacity; ++mistake) {
+    HttpReply wrong = t.post("/api/pos/auth/pin", {{"pin", "0000"}});
+    if (wrong.status == 423) {
+      auto opens = parse_iso8601(wrong.json_body()["lockedUntil"].get<std::string>());
+      ASSERT_TRUE(opens);
+      // The wrong PIN that closes entry was itself tried now.
+      if (*opens == now + kPinLockout) last_try = now;
+      EXPECT_LE(*opens - last_try, 5min);
+      now = *opens;
+    } else {
+      EXPECT_EQ(wrong.status, 422) << wrong.body;
+      last_try = now;
+    }
+    now += 10s;
+    server.set_now(now);
+  }
+  server.set_now(std::max(now, last_try + 5min));
+  EXPECT_EQ(pin(t, shop.cashier.pin, 200)["session"]["user"]["login"], "kassir");
+}
+
+TEST_F(SignInTest, WrongPasswordsAreThrottledPerAccount) {
+  for (int i = 0; i < kPasswordPerAccount.capacity; ++i) {
+    EXPECT_EQ(till().login(shop.code, shop.cashier.login, "wrong-" + std::to_string(i)).status,
+              401);
+  }
+  // Now even the right password waits, and the till is told how long.
+  HttpReply throttled = till().login(shop.code, "KASSIR", shop.cashier.password);
+  EXPECT_EQ(throttled.status, 429) << throttled.body;
+  json body = throttled.json_body();
+  EXPECT_EQ(body["code"], "TOO_MANY_ATTEMPTS");
+  EXPECT_EQ(body["retryAfterSeconds"], 60);
+  EXPECT_EQ(body["lockedUntil"], iso8601(start + 1min));
+  EXPECT_NE(body["error"].get<std::string>().find("через 1 мин"), std::string::npos);
+  // Another account from the same address is not held back.
+  EXPECT_EQ(till("device-b").login(shop.code, shop.admin.login, shop.admin.password).status, 200);
+
+  server.set_now(start + 1min);
+  EXPECT_EQ(till().login(shop.code, shop.cashier.login, shop.cashier.password).status, 200);
+}
+
+TEST_F(SignInTest, WrongPasswordsAreThrottledPerAddressWhateverTheLogin) {
+  const std::string logins[] = {shop.owner.login,   shop.admin.login,    shop.cashier.login,
+                                shop.florist.login, shop.stockman.login, shop.newcomer.login};
+  for (int i = 0; i < kPasswordPerAddress.capacity; ++i) {
+    const std::string& login = logins[i % std::size(logins)];
+    EXPECT_EQ(till().login(shop.code, login, "wrong").status, 401) << login;
+  }
+  HttpReply throttled = till().login(shop.code, "someone-new", "wrong");
+  EXPECT_EQ(throttled.status, 429) << throttled.body;
+  EXPECT_EQ(throttled.json_body()["retryAfterSeconds"], 20);
+}
+
+TEST_F(SignInTest, AnUnknownLoginCostsTheSamePasswordCheckAsAWrongPassword) {
+  struct Case {
+    std::string org, login, password;
+    int status;
+  };
+  for (const Case& c : {
+           Case{shop.code, shop.cashier.login, "wrong", 401},
+           Case{shop.code, "nobody", "wrong", 401},
+           Case{"999999", shop.cashier.login, "wrong", 401},
+           Case{shop.code, shop.former.login, shop.former.password, 401},
+           Case{shop.code, shop.cashier.login, shop.cashier.password, 200},
+       }) {
+    SCOPED_TRACE(c.org + " " + c.login);
+    const auto checks = store::secret_checks();
+    EXPECT_EQ(till().login(c.org, c.login, c.password).status, c.status);
+    EXPECT_EQ(store::secret_checks() - checks, 1u);
+  }
 }
 
 TEST_F(SignInTest, SessionAccountsBehaviourAndBranding) {

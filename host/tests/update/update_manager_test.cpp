@@ -389,6 +389,28 @@ TEST_F(UpdateFlow, ProgressIsPublishedForEveryChunk) {
   EXPECT_EQ((*verified)["downloadPercent"], 100);
 }
 
+TEST_F(UpdateFlow, ADownloadThatCrawlsBelowTheFloorIsEnded) {
+  sign_in({{"token", "tok"}});
+  std::string program = test::elf_program("");
+  program.resize(1000, 'p');
+  // Two bytes every half second: the whole installer would take four minutes.
+  const auto start = std::chrono::steady_clock::now();
+  test::PacedServer trickle(program, 2, [start](std::size_t pieces) {
+    return std::chrono::steady_clock::now() >= start + pieces * std::chrono::milliseconds(500);
+  });
+  UpdateConfig slow = config_for(server.url(std::string(kManifestPath)));
+  slow.download_min_speed = 100;
+  slow.download_stall_time = std::chrono::seconds(1);
+  state.install(std::make_shared<UpdateManager>(slow));
+  offer({"", program, trickle.url("/installer")});
+
+  json s = call("app_update_install");
+  EXPECT_EQ(s["state"], "error") << s.dump();
+  EXPECT_EQ(s["message"],
+            message::not_downloaded("сервер передавал его медленнее 100 Б/с дольше 1 с"));
+  expect_untouched();
+}
+
 TEST_F(UpdateFlow, UnreadableOfflineDataCancelsBeforeInstalling) {
   sign_in({{"token", "tok"}});
   offer_program();

@@ -50,7 +50,8 @@ std::expected<RawResponse, AttemptError> HttpTransport::attempt(
     case Kind::kRedirect:
       return std::unexpected(AttemptError{std::move(response.error().message), false});
     case Kind::kTransport:
-    case Kind::kTimedOut: break;
+    case Kind::kTimedOut:
+    case Kind::kTooSlow: break;
   }
   return std::unexpected(AttemptError{std::move(response.error().message), true});
 }

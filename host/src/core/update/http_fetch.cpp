@@ -9,10 +9,7 @@ namespace verbix::update {
 namespace {
 
 constexpr int kMaxRedirects = 5;
-// A server that stops sending must not hold the update busy flag until the
-// whole time limit is up.
 constexpr std::chrono::seconds kConnectLimit{20};
-constexpr std::chrono::seconds kStallLimit{60};
 
 }  // namespace
 
@@ -23,7 +20,8 @@ std::expected<HttpResult, curl::Failure> http_get(curl::Client& client, const st
   curl::Request request{.method = "GET", .url = url, .headers = std::move(headers)};
   curl::Limits bounds{.time_limit = limits.time_limit,
                       .connect_limit = kConnectLimit,
-                      .stall_limit = kStallLimit,
+                      .stall_limit = limits.stall_time,
+                      .min_speed = limits.min_speed,
                       .max_body_bytes = limits.max_bytes,
                       .max_redirects = kMaxRedirects};
   auto check = [](const curl::Request& from,

@@ -20,6 +20,10 @@ struct HttpResult {
 struct FetchLimits {
   std::chrono::milliseconds time_limit;  // the whole request, redirects and body included
   std::uint64_t max_bytes;               // of the body
+  // A server sending slower than this for `stall_time` is given up on, so a
+  // trickle cannot keep the update busy until the whole time limit is up.
+  std::uint32_t min_speed = 1;  // bytes per second
+  std::chrono::seconds stall_time{60};
 };
 
 // A non-2xx answer is a result, not an error: its body is read without

@@ -60,6 +60,9 @@ std::optional<std::string> bound_exceeded(const curl::Failure& failure, const Fe
     case curl::Failure::Kind::kTimedOut:
       return "сервер не передал его за " + duration_text(limits.time_limit);
     case curl::Failure::Kind::kTooLarge: return "ответ больше " + byte_size_text(limits.max_bytes);
+    case curl::Failure::Kind::kTooSlow:
+      return "сервер передавал его медленнее " + byte_size_text(limits.min_speed) + "/с дольше " +
+             duration_text(limits.stall_time);
     case curl::Failure::Kind::kTransport:
     case curl::Failure::Kind::kRedirect: break;
   }
@@ -166,8 +169,10 @@ std::expected<Bytes, std::string> UpdateClient::download(
     const Manifest& manifest, const ProgressCallback& on_progress) const {
   auto headers = auth_headers(manifest.url);
   headers.emplace_back("Accept", "application/octet-stream");
-  const FetchLimits limits{config_.download_time_limit,
-                           manifest.size.value_or(config_.max_installer_bytes)};
+  const FetchLimits limits{.time_limit = config_.download_time_limit,
+                           .max_bytes = manifest.size.value_or(config_.max_installer_bytes),
+                           .min_speed = config_.download_min_speed,
+                           .stall_time = config_.download_stall_time};
   auto res = http_get(*http_, manifest.url, std::move(headers), limits, on_progress);
   if (!res) {
     if (auto bound = bound_exceeded(res.error(), limits))

@@ -29,6 +29,9 @@ struct UpdateConfig {
   // answer cannot keep the update busy for ever.
   std::chrono::milliseconds manifest_time_limit{std::chrono::minutes(1)};
   std::chrono::milliseconds download_time_limit{std::chrono::minutes(30)};
+  // A download slower than this for a whole `download_stall_time` is ended.
+  std::uint32_t download_min_speed = 1024;  // bytes per second
+  std::chrono::seconds download_stall_time{std::chrono::minutes(1)};
   std::uint64_t max_installer_bytes = 256ull << 20;
 };
 UpdateConfig compiled_config();
