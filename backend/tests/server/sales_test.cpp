@@ -197,8 +197,9 @@ TEST(Sales, BusinessRefusalsAre4xxWithACodeAndRussianTextAndLeaveNothingBehind) 
        422, "CUSTOMER_REQUIRED", "Для оплаты бонусами нужен клиент"},
       {"more bonus than card and bonuses hold", true,
        [](const ShopIds& ids) {
+         // The shop's 3 % bonus campaign accrues 450, so only the balance can refuse.
          return sale("s", {line(ids.rose, 1, 15000)}, {payment("card", 15000, "bonus")}, 15000,
-                     {{"customerId", ids.carded}});
+                     {{"customerId", ids.carded}, {"bonusAccrual", 450}});
        },
        422, "BONUS_INSUFFICIENT", "Недостаточно бонусов у клиента"},
       {"payments short of the total", true,
