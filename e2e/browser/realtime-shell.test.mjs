@@ -10,7 +10,7 @@ import { after, before, describe, it } from 'node:test';
 import { launchBrowser, repoRoot, startBackend } from '../lib/browser.mjs';
 import { parseDemoShop } from '../lib/demo-shop.mjs';
 import { animationsDone, dismissToasts, toastWith } from '../lib/sign-in-page.mjs';
-import { api, readDatabase, signInByApi, signInTill, tillPlace, tillToken, waitForConnection } from '../lib/till-page.mjs';
+import { api, readDatabase, signInByApi, signInTill, tillPlace, waitForConnection } from '../lib/till-page.mjs';
 
 const SHOTS = path.join(repoRoot, 'e2e', 'test-results', 'shell');
 const TILL = { width: 1280, height: 800 };
@@ -51,6 +51,8 @@ describe('the shell with realtime', { timeout: 300_000 }, () => {
     await rm(dataDir, { recursive: true, force: true });
   });
 
+  let backOffice;
+
   it('signs two tills of one branch in; both show online', async () => {
     const cashier = shop.byRole('cashier');
     await signInTill(tillA, backend.url, cashier, shop, 0);
@@ -69,7 +71,9 @@ describe('the shell with realtime', { timeout: 300_000 }, () => {
     });
     const { branchId } = await tillPlace(tillA);
     const text = 'Спасибо за покупку! ' + Date.now();
-    await api(backend.url, 'PUT', '/api/receipt-settings', await tillToken(tillA), { branchId, bottomText: text });
+    // Receipt settings need the printer right, which the cashier at till A lacks: the owner makes the change.
+    backOffice = await signInByApi(backend.url, { organisation: shop.organisation, ...shop.byRole('owner') }, 'e2e-back-office');
+    await api(backend.url, 'PUT', '/api/receipt-settings', backOffice, { branchId, bottomText: text });
     // Till A's full sync announces the change to the branch; till B reloads its offline copy.
     await tillA.getByTestId('connection-status').click();
     await toastWith(tillA, 'Полная синхронизация завершена');
@@ -131,8 +135,8 @@ describe('the shell with realtime', { timeout: 300_000 }, () => {
   });
 
   it('a remote "logout" from the back office returns the till to sign-in', async () => {
-    const owner = shop.byRole('owner');
-    const admin = { token: await signInByApi(backend.url, { organisation: shop.organisation, ...owner }, 'e2e-back-office') };
+    // The owner's back-office session from the receipt settings change, kept across the restart.
+    const admin = { token: backOffice };
     // Till A went through the backend's restart too; it hears the command once it is back.
     await waitForConnection(tillA, true, 60_000);
     const { registerId } = await tillPlace(tillA);
