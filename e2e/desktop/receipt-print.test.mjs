@@ -155,6 +155,12 @@ test('a sale paid on the sales screen prints its receipt with the shop QR', {tim
   const owner = shop.byRole('owner');
   const {token} = await api(backend.url, 'POST', '/api/pos/auth/login', '', {
     orgCode: shop.organisation, login: owner.login, password: owner.password, deviceKey: 'e2e-receipt-settings'});
+  // A signed-in device is locked until it holds a register and someone types a PIN; the
+  // back office takes one in the other branch, leaving the first branch's tills free.
+  const {registers} = await api(backend.url, 'GET', '/api/pos/registers', token);
+  const spare = registers.find((r) => r.available && String(r.branchId) !== String(owner.branches[0]));
+  await api(backend.url, 'POST', `/api/pos/registers/${spare.id}/claim`, token, {});
+  await api(backend.url, 'POST', '/api/pos/auth/pin', token, {pin: owner.pin});
   const QRCode = createRequire(path.resolve(here, '..', '..', 'ui', 'package.json'))('qrcode');
   await api(backend.url, 'PUT', '/api/receipt-settings', token, {
     branchId: owner.branches[0], showCustomQr: true, qrUrl: await QRCode.toDataURL(shopQr, {margin: 2, scale: 4}),
