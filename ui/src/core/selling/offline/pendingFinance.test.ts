@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Json } from '../../offline/record';
 import { AMOUNT_REQUIRED, recordPendingFinanceOperation, SOURCE_BALANCE_REQUIRED, TARGET_BALANCE_REQUIRED } from './pendingFinance';
-import type { FinanceOperationBody } from '../api/sellingApi';
+import { cashOperationBody } from '../../../test/cashOperationFixture';
 
 const workspace = () => ({
   categories: [{ id: 2, type: 'income', name: 'Внесение наличных', active: true }],
@@ -13,24 +13,7 @@ const workspace = () => ({
   operations: [{ id: 90, type: 'expense', amount: 1 }],
 });
 
-const body = (change: Partial<FinanceOperationBody>): FinanceOperationBody => ({
-  type: 'income',
-  categoryId: 2,
-  fromBalanceId: null,
-  toBalanceId: 5,
-  branchId: '2',
-  amount: 50_000,
-  currency: 'UZS',
-  amountBase: 50_000,
-  exchangeRate: 1,
-  comment: '',
-  counterparty: 'Касса: Касса 1',
-  operationDate: '2026-12-15',
-  operationAt: '2026-12-15T12:00:00.000Z',
-  sourceClientId: 'till-1',
-  clientOperationId: 'fin-1',
-  ...change,
-});
+const body = cashOperationBody;
 
 const balances = (cache: Json): Record<string, unknown> =>
   Object.fromEntries(((cache.financeWorkspace as Json).balances as Json[]).map((balance): [string, unknown] => [String(balance.id), balance.balance]));

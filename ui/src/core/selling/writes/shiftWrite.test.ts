@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { cashOperationBody } from '../../../test/cashOperationFixture';
 import { refusal, scriptedRequest, type ScriptedBackend } from '../../../test/scriptedRequest';
 import type { SaleRequest } from '../../../domain/checkout/saleRequest';
 import { ApiConnectionError } from '../../api/errors';
@@ -69,24 +70,8 @@ const opening = (change: Partial<OpenShiftBody> = {}): OpenShiftBody => ({
   ...change,
 });
 const closing: CloseShiftBody = { closingCash: 452_000, closingCashByCurrency: { UZS: 452_000 }, sourceClientId: 'till-1' };
-const cashIn = (change: Partial<FinanceOperationBody> = {}): FinanceOperationBody => ({
-  type: 'income',
-  categoryId: 2,
-  fromBalanceId: null,
-  toBalanceId: 5,
-  branchId: '2',
-  amount: 50_000,
-  currency: 'UZS',
-  amountBase: 50_000,
-  exchangeRate: 1,
-  comment: 'размен',
-  counterparty: 'Касса: Касса 1',
-  operationDate: '2026-12-15',
-  operationAt: '2026-12-15T12:00:00.000Z',
-  sourceClientId: 'till-1',
-  clientOperationId: 'fin-1',
-  ...change,
-});
+const cashIn = (change: Partial<FinanceOperationBody> = {}) =>
+  cashOperationBody({ comment: 'размен', ...change });
 const target = (id: string) => ({ id, registerId: '3', storeId: '2' });
 
 describe('where a shift change or a cash operation goes', () => {
