@@ -4,7 +4,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 
 .PHONY: all setup build configure ui host run test test-host test-ui test-e2e-browser \
-        test-e2e-desktop lint lint-cpp lint-ui format bench clean
+        test-e2e-desktop lint lint-cpp lint-layers lint-ui format bench clean
 
 all: build
 
@@ -43,7 +43,11 @@ test-e2e-browser: build
 test-e2e-desktop: build
 	@cd e2e && npm run --silent test:desktop
 
-lint: lint-cpp lint-ui
+lint: lint-cpp lint-layers lint-ui
+
+# Backend includes go one way only: each layer uses those below it.
+lint-layers:
+	@scripts/check-layers
 
 CPP_SOURCES = git ls-files -- '*.cpp' '*.h'
 

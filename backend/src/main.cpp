@@ -5,12 +5,12 @@
 #include <iostream>
 #include <system_error>
 
-#include "api/routes.h"
-#include "api/services.h"
-#include "http/server.h"
 #include "log.h"
 #include "options.h"
+#include "platform/server.h"
+#include "platform/services.h"
 #include "realtime/channel.h"
+#include "routes/routes.h"
 #include "seed/demo.h"
 #include "store/migrations.h"
 #include "store/sessions.h"
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   Platform platform{
       .router = &router,
       .services = &services,
-      .resolve_session = store::resolve_session,
+      .resolve_session = resolve_session,
       .clock = system_clock(),
       .publish = [channel](const std::vector<StoredEvent>& events) { channel->publish(events); },
       .ui_dir = options->ui_dir};

@@ -1,7 +1,7 @@
 // The hash that ties an administrator's approval to one request.
 #include <gtest/gtest.h>
 
-#include "api/approval_rule.h"
+#include "platform/approval_rule.h"
 
 namespace verbix::backend {
 namespace {

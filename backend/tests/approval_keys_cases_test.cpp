@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "api/routes.h"
+#include "routes/routes.h"
 #include "rules_cases.h"
 
 namespace verbix::backend {

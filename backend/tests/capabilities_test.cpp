@@ -1,6 +1,6 @@
 // The shared rights table as the backend reads it, and the route table's
 // declarations of what each route asks of the employee at the till.
-#include "api/capabilities.h"
+#include "platform/capabilities.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <set>
 #include <sstream>
 
-#include "api/permissions.h"
-#include "api/routes.h"
+#include "platform/permissions.h"
+#include "routes/routes.h"
 
 namespace verbix::backend {
 namespace {

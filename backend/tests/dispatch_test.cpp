@@ -1,5 +1,5 @@
 // One request through the route's rules, CORS and the error answers, without sockets.
-#include "http/dispatch.h"
+#include "platform/dispatch.h"
 
 #include <gtest/gtest.h>
 

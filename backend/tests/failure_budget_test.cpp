@@ -1,11 +1,11 @@
 // The failure budgets behind sign-in throttling, on a fake clock: what a
 // guesser gets out of them over a month, what someone who mistypes waits, and
 // that the store's copy carries them over a restart.
-#include "api/failure_budget.h"
+#include "core/failure_budget.h"
 
 #include <gtest/gtest.h>
 
-#include "api/sign_in_throttle.h"
+#include "rules/sign_in_throttle.h"
 #include "store/failure_budgets.h"
 #include "store/migrations.h"
 #include "support/temp_dir.h"

@@ -1,6 +1,6 @@
 // Reading request bodies and query strings: what is accepted, and refusals
 // that name the field in Russian.
-#include "api/fields.h"
+#include "platform/fields.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "api/loyalty_allowance.h"
+#include "rules/loyalty_allowance.h"
 #include "rules_cases.h"
 
 namespace verbix::backend {

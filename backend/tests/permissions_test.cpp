@@ -1,5 +1,5 @@
 // Who needs an administrator's approval for what, and what the till is told.
-#include "api/permissions.h"
+#include "platform/permissions.h"
 
 #include <gtest/gtest.h>
 

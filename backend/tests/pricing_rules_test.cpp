@@ -2,9 +2,9 @@
 // list, line amounts, and telling a repeated sale from a different one.
 #include <gtest/gtest.h>
 
-#include "api/amounts.h"
-#include "api/price_rule.h"
-#include "api/sale_request.h"
+#include "rules/amounts.h"
+#include "rules/price_rule.h"
+#include "rules/sale_request.h"
 
 namespace verbix::backend {
 namespace {

@@ -1,6 +1,6 @@
 // The print queue's rules without a server: what an agent's failure report
 // does to a job, and which reports fit which state.
-#include "api/print_queue.h"
+#include "rules/print_queue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Reading a receipt settings record a till sends: known fields checked and
 // kept, the rest of the branch's record untouched.
-#include "api/receipt_settings_record.h"
+#include "wire/receipt_settings_record.h"
 
 #include <gtest/gtest.h>
 

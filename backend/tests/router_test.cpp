@@ -1,8 +1,8 @@
-#include "http/router.h"
+#include "platform/router.h"
 
 #include <gtest/gtest.h>
 
-#include "api/services.h"
+#include "platform/services.h"
 
 namespace verbix::backend {
 namespace {

@@ -1,7 +1,7 @@
 // Which approval keys of the sales route a given sale actually touches.
 #include <gtest/gtest.h>
 
-#include "api/sale_request.h"
+#include "rules/sale_request.h"
 
 namespace verbix::backend {
 namespace {

@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-#include "api/sale_effects.h"
-#include "api/stock_status.h"
+#include "rules/sale_effects.h"
+#include "rules/stock_status.h"
 #include "rules_cases.h"
 
 namespace verbix::backend {

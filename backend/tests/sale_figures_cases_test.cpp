@@ -4,9 +4,9 @@
 
 #include <fstream>
 
-#include "api/sale_figures.h"
 #include "common/json.h"
 #include "core/money.h"
+#include "rules/sale_figures.h"
 
 namespace verbix::backend {
 namespace {

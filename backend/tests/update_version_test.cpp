@@ -1,4 +1,4 @@
-#include "api/update_version.h"
+#include "rules/update_version.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "http/dispatch.h"
+#include "platform/dispatch.h"
 
 namespace verbix::backend {
 namespace {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <map>
 
-#include "http/server.h"
 #include "log.h"
+#include "platform/server.h"
 #include "realtime/polling.h"
 #include "realtime/socket.h"
 #include "realtime/socketio_packet.h"

@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "http/router.h"
+#include "platform/router.h"
 #include "realtime/engine_session.h"
 #include "realtime/rooms.h"
 #include "store/change_log.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "http/message.h"
-#include "http/router.h"
+#include "platform/router.h"
 
 namespace verbix::backend::realtime {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "api/api_error.h"
-#include "api/session.h"
 #include "core/clock.h"
+#include "platform/api_error.h"
+#include "platform/session.h"
 #include "realtime/engine_session.h"
 #include "realtime/rooms.h"
 #include "realtime/socketio_packet.h"

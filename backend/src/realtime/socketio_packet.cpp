@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "http/body_json.h"
+#include "platform/body_json.h"
 
 namespace verbix::backend::realtime::sio {
 namespace {

@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "api/permissions.h"
+#include "platform/permissions.h"
 #include "store/organisation_repository.h"
 #include "store/secrets.h"
 #include "store/staff_repository.h"

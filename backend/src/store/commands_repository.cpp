@@ -65,10 +65,10 @@ void complete_command(Db& db, std::int64_t id, const std::optional<std::string>&
       .run();
 }
 
-std::expected<Session, ApiError> resolve_command_session(Db& db, std::string_view token,
-                                                         TimePoint now) {
+std::expected<Session, SessionRefusal> resolve_command_session(Db& db, std::string_view token,
+                                                               TimePoint now) {
   auto live = resolve_session(db, token, now);
-  if (live || live.error().code != "POS_SESSION_REQUIRED") return live;
+  if (live || live.error() != SessionRefusal::kUnknown) return live;
   auto signed_out =
       db.query(
             "SELECT s.id, s.organisation_id, s.device_id, s.account_id, s.user_id,"

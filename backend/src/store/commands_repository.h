@@ -9,8 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "api/api_error.h"
-#include "api/session.h"
 #include "core/clock.h"
 #include "store/db.h"
 #include "store/organisation_scope.h"
@@ -51,7 +49,7 @@ void complete_command(Db& db, std::int64_t id, const std::optional<std::string>&
 // The session a till's command calls act for: a live one, or one ended by a
 // remote "logout" until that logout is completed, so the till can still learn
 // why it was signed out. Such a session reaches its own commands and nothing else.
-std::expected<Session, ApiError> resolve_command_session(Db& db, std::string_view token,
-                                                         TimePoint now);
+std::expected<Session, SessionRefusal> resolve_command_session(Db& db, std::string_view token,
+                                                               TimePoint now);
 
 }  // namespace verbix::backend::store

@@ -1,4 +1,4 @@
-// The store's copy of the failure budgets (api/failure_budget.h), so that a
+// The store's copy of the failure budgets (core/failure_budget.h), so that a
 // restart does not hand a guesser fresh room. Budgets that have forgiven
 // everything are not kept.
 #pragma once
@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "api/failure_budget.h"
+#include "core/failure_budget.h"
 #include "store/db.h"
 
 namespace verbix::backend::store {

@@ -22,7 +22,7 @@ struct PrintJob {
   std::optional<std::int64_t> sale_id;
   std::optional<std::int64_t> reprint_of_job_id;
   std::string kind;    // "sale", "reprint", "precheck"
-  std::string status;  // see api/print_queue.h
+  std::string status;  // see rules/print_queue.h
   int attempt_count = 0;
   int max_attempts = 0;
   json payload = json::object();

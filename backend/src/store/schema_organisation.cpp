@@ -140,7 +140,7 @@ CREATE INDEX approval_tokens_expiry ON approval_tokens(expires_at);
 )sql"},
     {103, "failure budgets of sign-in checks", R"sql(
 -- Wrong passwords and PINs counted per account and per source address
--- (api/failure_budget.h): the time by which each budget has forgiven them all.
+-- (core/failure_budget.h): the time by which each budget has forgiven them all.
 CREATE TABLE failure_budgets (
   key TEXT PRIMARY KEY,
   forgiven_at TEXT NOT NULL

@@ -20,7 +20,7 @@ struct HashCost {
 HashCost password_cost();
 // A PIN is matched against every employee of the organisation, so each check
 // must be cheap. A 4-digit PIN owes its strength to the failure budgets
-// (api/sign_in_throttle.h), not to the hash.
+// (rules/sign_in_throttle.h), not to the hash.
 HashCost pin_cost();
 
 // Throws std::runtime_error when hashing cannot get its memory.

@@ -30,7 +30,8 @@ std::string token_hash(std::string_view token) {
   return hex_encode(digest);
 }
 
-std::expected<Session, ApiError> resolve_session(Db& db, std::string_view token, TimePoint now) {
+std::expected<Session, SessionRefusal> resolve_session(Db& db, std::string_view token,
+                                                       TimePoint now) {
   struct Found {
     Session session;
     std::string expires_at;
@@ -55,15 +56,13 @@ std::expected<Session, ApiError> resolve_session(Db& db, std::string_view token,
                 .user_active = row.get<bool>("user_active"),
             };
           });
-  if (!found || !found->live) return std::unexpected(ApiError::session_required());
+  if (!found || !found->live) return std::unexpected(SessionRefusal::kUnknown);
   auto expires = parse_iso8601(found->expires_at);
   if (!expires || *expires <= now) {
-    return std::unexpected(
-        ApiError{401, "POS_SESSION_EXPIRED", "Сессия кассы истекла. Войдите снова."});
+    return std::unexpected(SessionRefusal::kExpired);
   }
   if (!found->account_active) {
-    return std::unexpected(ApiError::forbidden(
-        "POS_ACCESS_DENIED", "Учётная запись отключена. Обратитесь к администратору."));
+    return std::unexpected(SessionRefusal::kAccountDisabled);
   }
   Session& session = found->session;
   if (!found->user_active) session.user_id.reset();

@@ -14,10 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "api/api_error.h"
-#include "api/session.h"
 #include "core/clock.h"
 #include "store/db.h"
+#include "store/session_record.h"
 
 namespace verbix::backend::store {
 
@@ -27,12 +26,18 @@ inline constexpr std::chrono::hours kSessionLifetime{24 * 14};
 // Lower-case hex SHA-256 of a token: what the store keeps instead of the token.
 std::string token_hash(std::string_view token);
 
-// The live session holding this token; 401 "POS_SESSION_REQUIRED" for a token
-// nobody holds (or one revoked at sign-out), "POS_SESSION_EXPIRED" past its
-// end, 403 "POS_ACCESS_DENIED" once the account that signed the device in is
-// disabled. An employee disabled since the PIN leaves the session locked. On
-// the writer the session's end moves to `now` + kSessionLifetime.
-std::expected<Session, ApiError> resolve_session(Db& db, std::string_view token, TimePoint now);
+// Why a token opens no session.
+enum class SessionRefusal {
+  kUnknown,          // nobody holds it, or it was revoked at sign-out
+  kExpired,          // past its end
+  kAccountDisabled,  // the account that signed the device in was disabled
+};
+
+// The live session holding this token. An employee disabled since the PIN
+// leaves the session locked. On the writer the session's end moves to `now` +
+// kSessionLifetime.
+std::expected<Session, SessionRefusal> resolve_session(Db& db, std::string_view token,
+                                                       TimePoint now);
 
 // A new session of a device (its user cleared: the PIN comes next). Returns its id.
 std::int64_t create_session(Db& db, const Session& session, std::string_view token_hash,

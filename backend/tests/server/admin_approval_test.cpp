@@ -2,9 +2,9 @@
 // issues a token, and the rule that lets a protected write through once.
 #include <gtest/gtest.h>
 
-#include "api/routes.h"
-#include "api/sign_in_throttle.h"
 #include "common/try.h"
+#include "routes/routes.h"
+#include "rules/sign_in_throttle.h"
 #include "support/shop_fixture.h"
 #include "support/test_server.h"
 #include "support/till.h"

@@ -3,8 +3,8 @@
 // signed out by the command, polls and completes them.
 #include <gtest/gtest.h>
 
-#include "api/routes.h"
-#include "api/services.h"
+#include "platform/services.h"
+#include "routes/routes.h"
 #include "store/sessions.h"
 #include "support/shop_rows.h"
 #include "support/test_server.h"

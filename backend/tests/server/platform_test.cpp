@@ -9,9 +9,9 @@
 #include <set>
 #include <thread>
 
-#include "api/routes.h"
 #include "common/try.h"
 #include "http/upgrade.h"
+#include "routes/routes.h"
 #include "store/sessions.h"
 #include "support/test_server.h"
 

@@ -3,9 +3,10 @@
 // queues in its own transaction, and the jobs' visibility.
 #include <gtest/gtest.h>
 
-#include "api/print_queue.h"
-#include "api/routes.h"
 #include "common/try.h"
+#include "routes/routes.h"
+#include "routes/sale_print.h"
+#include "rules/print_queue.h"
 #include "support/printing_tills.h"
 
 namespace verbix::backend::test {

@@ -9,8 +9,8 @@
 #include <future>
 #include <thread>
 
-#include "api/routes.h"
 #include "realtime/channel.h"
+#include "routes/routes.h"
 #include "support/announce.h"
 #include "support/shop_rows.h"
 #include "support/socket.h"

@@ -4,7 +4,7 @@
 
 #include <future>
 
-#include "api/routes.h"
+#include "routes/routes.h"
 #include "store/sessions.h"
 #include "support/shop_fixture.h"
 #include "support/test_server.h"

@@ -4,8 +4,8 @@
 // and a locked till at anything but its lock screen. The owner passes.
 #include <gtest/gtest.h>
 
-#include "api/permissions.h"
-#include "api/routes.h"
+#include "platform/permissions.h"
+#include "routes/routes.h"
 #include "store/catalog_repository.h"
 #include "store/customer_repository.h"
 #include "store/finance_repository.h"

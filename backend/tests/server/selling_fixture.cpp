@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "api/routes.h"
+#include "routes/routes.h"
 #include "store/catalog_repository.h"
 #include "store/customer_repository.h"
 #include "store/loyalty_repository.h"

@@ -11,7 +11,7 @@
 #include <future>
 #include <thread>
 
-#include "api/routes.h"
+#include "routes/routes.h"
 #include "support/socket.h"
 #include "support/test_server.h"
 

@@ -2,9 +2,9 @@
 // sign-out, through the real routes, a real store and real sockets.
 #include <gtest/gtest.h>
 
-#include "api/pin_check.h"
-#include "api/routes.h"
-#include "api/sign_in_throttle.h"
+#include "routes/routes.h"
+#include "rules/pin_check.h"
+#include "rules/sign_in_throttle.h"
 #include "store/secrets.h"
 #include "store/sessions.h"
 #include "support/shop_fixture.h"

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "api/routes.h"
+#include "routes/routes.h"
 #include "support/socket.h"
 #include "support/test_server.h"
 

@@ -3,7 +3,7 @@
 // through one branch's numbers, and each client's cursor is kept.
 #include <gtest/gtest.h>
 
-#include "api/routes.h"
+#include "routes/routes.h"
 #include "support/announce.h"
 #include "support/shop_rows.h"
 #include "support/test_server.h"

@@ -2,7 +2,7 @@
 // names: {"event", "module", optional "deviceId"} (payload {"n": 1}).
 #pragma once
 
-#include "http/router.h"
+#include "platform/router.h"
 
 namespace verbix::backend::test {
 

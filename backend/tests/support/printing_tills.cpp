@@ -1,6 +1,6 @@
 #include "support/printing_tills.h"
 
-#include "api/routes.h"
+#include "routes/routes.h"
 #include "store/sessions.h"
 
 namespace verbix::backend::test {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "api/session.h"
+#include "platform/session.h"
 #include "support/test_server.h"
 
 namespace verbix::backend::test {

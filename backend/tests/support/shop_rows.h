@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "api/session.h"
 #include "common/json.h"
+#include "platform/session.h"
 #include "store/db.h"
 
 namespace verbix::backend::test {

@@ -3,7 +3,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "api/permissions.h"
+#include "platform/permissions.h"
 #include "store/migrations.h"
 #include "store/sessions.h"
 
@@ -19,7 +19,7 @@ TestServer::TestServer(Setup setup)
 
   Platform platform{.router = &router_,
                     .services = &services_,
-                    .resolve_session = store::resolve_session,
+                    .resolve_session = resolve_session,
                     .clock = [this] { return now_.load(); },
                     .publish =
                         [this, also = setup.publish](const std::vector<StoredEvent>& events) {

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "http/server.h"
+#include "platform/server.h"
 #include "support/http_client.h"
 #include "support/temp_dir.h"
 
