@@ -1,7 +1,5 @@
 // verbix-backend: wiring only. Opens and migrates the store, optionally seeds
 // the demo shop, then serves until SIGINT or SIGTERM.
-#include <SQLiteCpp/Exception.h>
-
 #include <iostream>
 #include <system_error>
 
@@ -35,16 +33,21 @@ std::string authority(const tcp::endpoint& endpoint) {
 }
 
 // The migrated writer connection, or nothing after logging why.
-std::unique_ptr<store::Db> open_store(const Options& options) {
-  std::error_code ec;
-  if (options.db.has_parent_path()) fs::create_directories(options.db.parent_path(), ec);
+std::unique_ptr<store::Db> open_store(const store::Location& location, bool seed_demo) {
+  if (location.engine == store::Engine::kSqlite) {
+    const fs::path file = location.target;
+    std::error_code ec;
+    if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+  }
+  // Never the password: logs are read by more people than the connection string.
+  const std::string shown = location.shown();
   try {
-    auto db = std::make_unique<store::Db>(options.db, store::Mode::kWriter);
+    auto db = std::make_unique<store::Db>(location, store::Mode::kWriter);
     if (auto applied = store::migrate(*db, store::shop_migrations()); !applied) {
-      log_error("database " + options.db.string() + ": " + applied.error());
+      log_error("database " + shown + ": " + applied.error());
       return nullptr;
     }
-    if (options.seed_demo) {
+    if (seed_demo) {
       if (auto seeded = seed::seed_demo(*db)) {
         // The staff lines above carry the passwords; this only points at them.
         std::cout << "demo shop created: organisation " << seeded->organisation_code
@@ -53,7 +56,7 @@ std::unique_ptr<store::Db> open_store(const Options& options) {
     }
     return db;
   } catch (const std::exception& e) {
-    log_error("database " + options.db.string() + ": " + e.what());
+    log_error("database " + shown + ": " + e.what());
     return nullptr;
   }
 }
@@ -75,7 +78,8 @@ int main(int argc, char** argv) {
   warn_if_not_folder(options->ui_dir, "--ui");
   warn_if_not_folder(options->updates_dir, "--updates");
 
-  auto writer = open_store(*options);
+  const store::Location location = store::Location::parse(options->db);
+  auto writer = open_store(location, options->seed_demo);
   if (!writer) return 1;
 
   Services services{.updates_dir = options->updates_dir,
@@ -92,14 +96,14 @@ int main(int argc, char** argv) {
       .publish = [channel](const std::vector<StoredEvent>& events) { channel->publish(events); },
       .ui_dir = options->ui_dir};
   ServerOptions server_options{.host = options->listen_host, .port = options->listen_port};
-  auto server = Server::listen(server_options, options->db, std::move(writer), platform);
+  auto server = Server::listen(server_options, location, std::move(writer), platform);
   if (!server) {
     log_error(server.error());
     return 1;
   }
   // Everything a request reads is in place before the first one is accepted.
   try {
-    channel->attach(**server, options->db);
+    channel->attach(**server, location);
   } catch (const std::exception& e) {
     log_error(std::string("realtime: ") + e.what());
     return 1;

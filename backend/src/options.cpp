@@ -6,7 +6,8 @@
 namespace verbix::backend {
 
 const char* const kUsage =
-    "usage: verbix-backend [--listen ADDR:PORT] [--db FILE] [--ui DIR] [--seed demo] "
+    "usage: verbix-backend [--listen ADDR:PORT] [--db FILE|postgresql://...] [--ui DIR] [--seed "
+    "demo] "
     "[--updates DIR] [--public-url URL]\n";
 
 namespace {
@@ -62,7 +63,9 @@ std::expected<Options, std::string> parse_options(int argc, const char* const* a
       return std::unexpected("unknown option " + std::string(flag));
     }
   }
-  if (options.db.empty()) return std::unexpected(std::string("--db needs a file"));
+  if (options.db.empty()) {
+    return std::unexpected(std::string("--db needs a file or a postgresql:// address"));
+  }
   return options;
 }
 

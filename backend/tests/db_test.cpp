@@ -1,22 +1,21 @@
 // The statement layer: typed binding, columns by name, cached statements,
-// transactions.
+// transactions; on the store the run tests (support/test_store.h).
 #include "store/db.h"
 
 #include <gtest/gtest.h>
 
-#include <SQLiteCpp/Exception.h>
-
 #include "support/temp_dir.h"
+#include "support/test_store.h"
 
 namespace verbix::backend::store {
 namespace {
 
 class DbTest : public ::testing::Test {
  protected:
-  DbTest() : db(dir / "t.sqlite", Mode::kWriter) {
-    db.exec(
+  DbTest() : db(test::store_at(dir / "t.sqlite"), Mode::kWriter) {
+    db.exec(db.dialect().schema(
         "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, flag INTEGER, qty REAL, note TEXT,"
-        " data TEXT)");
+        " data TEXT)"));
   }
   verbix::test::TempDir dir;
   Db db;
@@ -55,8 +54,8 @@ TEST_F(DbTest, ReadingNullAsAPlainValueOrAMissingColumnThrows) {
   db.query("INSERT INTO t (name) VALUES (NULL)").run();
   auto q = db.query("SELECT name FROM t");
   ASSERT_TRUE(q.next());
-  EXPECT_THROW(q.row().get<std::string>("name"), SQLite::Exception);
-  EXPECT_THROW(q.row().get<std::string>("nope"), SQLite::Exception);
+  EXPECT_THROW(q.row().get<std::string>("name"), StoreError);
+  EXPECT_THROW(q.row().get<std::string>("nope"), StoreError);
 }
 
 TEST_F(DbTest, CachedStatementsStartCleanAndNestedUseOfOneTextWorks) {
@@ -87,14 +86,51 @@ TEST_F(DbTest, TransactionsRollBackUnlessCommitted) {
     db.query("INSERT INTO t (flag) VALUES (2)").run();
     transaction.commit();
   }
-  EXPECT_EQ(db.query("SELECT group_concat(flag) AS v FROM t").first([](Row row) {
-    return row.get<std::string>("v");
+  EXPECT_EQ(
+      db.query("SELECT " + db.dialect().comma_list("flag") + " AS v FROM t").first([](Row row) {
+        return row.get<std::string>("v");
+      }),
+      "2");
+}
+
+TEST_F(DbTest, LastInsertIdIsTheNewRowsId) {
+  db.query("INSERT INTO t (flag) VALUES (1)").run();
+  const std::int64_t first = db.last_insert_id();
+  db.query("INSERT INTO t (flag) VALUES (2)").run();
+  const std::int64_t second = db.last_insert_id();
+  EXPECT_NE(first, second);
+  EXPECT_EQ(db.query("SELECT flag FROM t WHERE id = ?1").bind_all(second).first([](Row row) {
+    return row.get<int>("flag");
   }),
-            "2");
+            2);
+}
+
+// A write refused by a constraint is undone alone: the transaction goes on
+// (PostgreSQL aborts the whole transaction unless the savepoint is rolled back).
+TEST_F(DbTest, ARefusedWriteInASavepointIsAUniqueViolationAndTheRestCommits) {
+  db.exec("CREATE UNIQUE INDEX t_name ON t(name)");
+  Transaction transaction(db);
+  db.query("INSERT INTO t (name) VALUES ('a')").run();
+  {
+    Savepoint step(db);
+    try {
+      db.query("INSERT INTO t (name) VALUES ('a')").run();
+      ADD_FAILURE() << "the duplicate was stored";
+    } catch (const StoreError& e) {
+      EXPECT_EQ(e.kind(), StoreError::Kind::kUniqueViolation) << e.what();
+      EXPECT_FALSE(e.retryable());
+    }
+    step.roll_back();
+  }
+  EXPECT_TRUE(db.in_transaction());
+  db.query("INSERT INTO t (name) VALUES ('b')").run();
+  transaction.commit();
+  EXPECT_EQ(
+      db.query("SELECT COUNT(*) AS n FROM t").first([](Row row) { return row.get<int>("n"); }), 2);
 }
 
 TEST_F(DbTest, ReadersSeeCommittedDataOnlyAndCannotWrite) {
-  Db reader(dir / "t.sqlite", Mode::kReader);
+  Db reader(test::store_at(dir / "t.sqlite"), Mode::kReader);
   Transaction transaction(db);
   db.query("INSERT INTO t (flag) VALUES (1)").run();
   auto seen = [&] {
@@ -105,7 +141,7 @@ TEST_F(DbTest, ReadersSeeCommittedDataOnlyAndCannotWrite) {
   EXPECT_EQ(seen(), 0);
   transaction.commit();
   EXPECT_EQ(seen(), 1);
-  EXPECT_THROW(reader.query("INSERT INTO t (flag) VALUES (2)").run(), SQLite::Exception);
+  EXPECT_THROW(reader.query("INSERT INTO t (flag) VALUES (2)").run(), StoreError);
 }
 
 }  // namespace

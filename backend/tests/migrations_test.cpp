@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <SQLiteCpp/Exception.h>
-
 #include <algorithm>
 #include <map>
 #include <string_view>
@@ -225,7 +223,7 @@ TEST(Migrations, FamiliesKeepToTheirRangesAndNoVersionRepeats) {
 
 TEST(Store, UnopenableFileIsAnError) {
   verbix::test::TempDir dir;
-  EXPECT_THROW(Db(dir / "missing-folder" / "shop.sqlite", Mode::kWriter), SQLite::Exception);
+  EXPECT_THROW(Db(dir / "missing-folder" / "shop.sqlite", Mode::kWriter), StoreError);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "platform/dispatch.h"
 
-#include <SQLiteCpp/Exception.h>
-
 #include <exception>
 #include <string>
 
@@ -13,6 +11,7 @@
 #include "platform/body_json.h"
 #include "platform/rights_rule.h"
 #include "platform/write_group.h"
+#include "store/error.h"
 
 namespace verbix::backend {
 namespace {
@@ -186,7 +185,7 @@ Response failed(const Request& request, std::exception_ptr error) {
   const std::string what = request.request_id + " " + request.method + " " + request.path;
   try {
     std::rethrow_exception(error);
-  } catch (const SQLite::Exception& e) {
+  } catch (const store::StoreError& e) {
     log_error(what + ": store failed: " + e.what());
   } catch (const std::exception& e) {
     log_error(what + " failed: " + e.what());

@@ -2,12 +2,11 @@
 
 #include <sys/resource.h>
 
-#include <SQLiteCpp/Exception.h>
-
 #include <algorithm>
 
 #include "log.h"
 #include "platform/connection.h"
+#include "store/error.h"
 
 namespace verbix::backend {
 namespace {
@@ -36,8 +35,8 @@ Server::Server(const ServerOptions& options, Platform platform)
 }
 
 std::expected<std::unique_ptr<Server>, std::string> Server::listen(
-    const ServerOptions& options, const std::filesystem::path& db_file,
-    std::unique_ptr<store::Db> writer, Platform platform) {
+    const ServerOptions& options, const store::Location& db_file, std::unique_ptr<store::Db> writer,
+    Platform platform) {
   std::unique_ptr<Server> server(new Server(options, std::move(platform)));
   ServerOptions& own = server->options_;
   const std::size_t descriptors = raise_descriptor_limit();
@@ -55,7 +54,7 @@ std::expected<std::unique_ptr<Server>, std::string> Server::listen(
     for (std::size_t i = 0; i < std::max<std::size_t>(own.hashers, 1); ++i) {
       hashers.push_back(std::make_unique<store::Db>(db_file, store::Mode::kReader));
     }
-  } catch (const SQLite::Exception& e) {
+  } catch (const store::StoreError& e) {
     return std::unexpected("cannot open the store for reading: " + std::string(e.what()));
   }
   server->writer_ = std::make_unique<Writer>(std::move(writer), server->platform_,

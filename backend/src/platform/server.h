@@ -62,7 +62,7 @@ class Server {
   // the listen queue, so even the first request sees the finished wiring.
   // `writer` is the migrated connection that becomes the one writer.
   static std::expected<std::unique_ptr<Server>, std::string> listen(
-      const ServerOptions& options, const std::filesystem::path& db_file,
+      const ServerOptions& options, const store::Location& db_file,
       std::unique_ptr<store::Db> writer, Platform platform);
   ~Server();
 

@@ -46,7 +46,7 @@ void Channel::add_routes(Router& router) {
   router.add_deferred("POST", "/socket.io/", post, {}, {.body_limit = options_.engine.max_payload});
 }
 
-void Channel::attach(Server& server, const std::filesystem::path& db_file) {
+void Channel::attach(Server& server, const store::Location& db_file) {
   auto reader = std::make_unique<store::Db>(db_file, store::Mode::kReader);
   std::weak_ptr<Channel> weak = weak_from_this();
   server.on_stop([weak] {

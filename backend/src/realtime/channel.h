@@ -43,7 +43,7 @@ class Channel : public std::enable_shared_from_this<Channel> {
   ~Channel();
 
   void add_routes(Router& router);
-  void attach(Server& server, const std::filesystem::path& db_file);
+  void attach(Server& server, const store::Location& db_file);
   // The events of one committed write, in commit order (on the writer thread).
   // Branch and organisation events go to the branch rooms as "sync:event" with
   // each branch's own sequence number; events for one device go to that device

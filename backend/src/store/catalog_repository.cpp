@@ -121,29 +121,32 @@ ProductPage list_products(Db& db, std::int64_t organisation_id, const ProductQue
   std::string folded = fold_case(query.search);
   std::string compact = without_blanks(folded);
   ProductPage page;
-  page.total =
-      db.query(
-            "SELECT COUNT(*) AS n FROM products p"
-            " LEFT JOIN categories c ON c.id = p.category_id"
-            " LEFT JOIN categories pc ON pc.id = c.parent_id"
-            " WHERE p.organisation_id = ?1 AND p.active"
-            " AND (?2 = '' OR c.name = ?2 OR pc.name = ?2)"
-            " AND (?3 = '' OR instr(p.search_text, ?3) > 0 OR instr(p.search_text, ?4) > 0)")
-          .bind_all(organisation_id, query.category, folded, compact)
-          .first([](Row row) { return row.get<std::int64_t>("n"); })
-          .value_or(0);
-  auto rows =
-      db.query("SELECT " PRODUCT_COLUMNS
-               " WHERE p.organisation_id = ?1 AND p.active"
-               " AND (?2 = '' OR c.name = ?2 OR pc.name = ?2)"
-               " AND (?3 = '' OR instr(p.search_text, ?3) > 0 OR instr(p.search_text, ?4) > 0)"
-               " ORDER BY CASE WHEN ?5 = 0 AND ?6 = 0 THEN p.name_key END ASC,"
-               " CASE WHEN ?5 = 0 AND ?6 = 1 THEN p.name_key END DESC,"
-               " CASE WHEN ?5 = 1 AND ?6 = 0 THEN p.price END ASC,"
-               " CASE WHEN ?5 = 1 AND ?6 = 1 THEN p.price END DESC, p.name_key, p.id"
-               " LIMIT ?7 OFFSET ?8")
-          .bind_all(organisation_id, query.category, folded, compact, query.by_price,
-                    query.descending, query.limit, query.offset);
+  page.total = db.query(
+                     "SELECT COUNT(*) AS n FROM products p"
+                     " LEFT JOIN categories c ON c.id = p.category_id"
+                     " LEFT JOIN categories pc ON pc.id = c.parent_id"
+                     " WHERE p.organisation_id = ?1 AND p.active = 1"
+                     " AND (?2 = '' OR c.name = ?2 OR pc.name = ?2)"
+                     " AND (?3 = '' OR " +
+                     db.dialect().contains("p.search_text", "?3") + " OR " +
+                     db.dialect().contains("p.search_text", "?4") + ")")
+                   .bind_all(organisation_id, query.category, folded, compact)
+                   .first([](Row row) { return row.get<std::int64_t>("n"); })
+                   .value_or(0);
+  auto rows = db.query("SELECT " PRODUCT_COLUMNS
+                       " WHERE p.organisation_id = ?1 AND p.active = 1"
+                       " AND (?2 = '' OR c.name = ?2 OR pc.name = ?2)"
+                       " AND (?3 = '' OR " +
+                       db.dialect().contains("p.search_text", "?3") + " OR " +
+                       db.dialect().contains("p.search_text", "?4") +
+                       ")"
+                       " ORDER BY CASE WHEN ?5 = 0 AND ?6 = 0 THEN p.name_key END ASC,"
+                       " CASE WHEN ?5 = 0 AND ?6 = 1 THEN p.name_key END DESC,"
+                       " CASE WHEN ?5 = 1 AND ?6 = 0 THEN p.price END ASC,"
+                       " CASE WHEN ?5 = 1 AND ?6 = 1 THEN p.price END DESC, p.name_key, p.id"
+                       " LIMIT ?7 OFFSET ?8")
+                  .bind_all(organisation_id, query.category, folded, compact, query.by_price,
+                            query.descending, query.limit, query.offset);
   while (rows.next()) page.products.push_back(read_product(rows.row()));
   return page;
 }
@@ -152,13 +155,14 @@ std::vector<Product> products_with_code(Db& db, std::int64_t organisation_id,
                                         const std::string& code) {
   std::vector<Product> out;
   if (code.empty()) return out;
-  auto rows =
-      db.query("SELECT " PRODUCT_COLUMNS
-               " WHERE p.organisation_id = ?1 AND p.active AND (p.sku = ?2"
-               " OR p.internal_barcode = ?2"
-               " OR EXISTS (SELECT 1 FROM json_each(p.manufacturer_barcodes) WHERE value = ?2))"
-               " ORDER BY p.id")
-          .bind_all(organisation_id, code);
+  auto rows = db.query("SELECT " PRODUCT_COLUMNS
+                       " WHERE p.organisation_id = ?1 AND p.active = 1 AND (p.sku = ?2"
+                       " OR p.internal_barcode = ?2"
+                       " OR EXISTS (SELECT 1 FROM " +
+                       db.dialect().json_elements("p.manufacturer_barcodes") +
+                       " WHERE value = ?2))"
+                       " ORDER BY p.id")
+                  .bind_all(organisation_id, code);
   while (rows.next()) out.push_back(read_product(rows.row()));
   return out;
 }
@@ -166,8 +170,8 @@ std::vector<Product> products_with_code(Db& db, std::int64_t organisation_id,
 std::string next_sku(Db& db, std::int64_t organisation_id) {
   auto highest =
       db.query(
-            "SELECT MAX(CAST(sku AS INTEGER)) AS n FROM products WHERE organisation_id = ?1"
-            " AND sku GLOB '[0-9][0-9][0-9][0-9][0-9]'")
+            "SELECT MAX(CAST(sku AS BIGINT)) AS n FROM products WHERE organisation_id = ?1 AND " +
+            db.dialect().all_digits("sku", 5))
           .bind_all(organisation_id)
           .first([](Row row) { return row.get<std::optional<std::int64_t>>("n"); });
   std::int64_t next = highest && *highest ? **highest + 1 : 10001;
@@ -201,15 +205,17 @@ std::vector<Category> list_categories(Db& db, std::int64_t organisation_id,
             "SELECT c.id, c.name, c.parent_id, pc.name AS parent_name, c.image_url,"
             " c.sort_order, c.color, c.all_branches, c.branch_ids, c.created_branch_id,"
             " (SELECT COUNT(*) FROM products p JOIN categories k ON k.id = p.category_id"
-            "  WHERE p.active AND (k.id = c.id OR k.parent_id = c.id)) AS product_count,"
+            "  WHERE p.active = 1 AND (k.id = c.id OR k.parent_id = c.id)) AS product_count,"
             " (SELECT COALESCE(SUM(s.qty), 0) FROM stock_levels s"
             "  JOIN products p ON p.id = s.product_id"
             "  JOIN categories k ON k.id = p.category_id"
-            "  WHERE s.warehouse_id = ?3 AND p.active AND (k.id = c.id OR k.parent_id = c.id))"
+            "  WHERE s.warehouse_id = ?3 AND p.active = 1 AND (k.id = c.id OR k.parent_id = c.id))"
             " AS stock"
             " FROM categories c LEFT JOIN categories pc ON pc.id = c.parent_id"
-            " WHERE c.organisation_id = ?1 AND (c.all_branches OR c.created_branch_id = ?2"
-            " OR EXISTS (SELECT 1 FROM json_each(c.branch_ids) WHERE value = ?2))"
+            " WHERE c.organisation_id = ?1 AND (c.all_branches = 1 OR c.created_branch_id = ?2"
+            " OR EXISTS (SELECT 1 FROM " +
+            db.dialect().json_elements("c.branch_ids") +
+            " WHERE CAST(value AS BIGINT) = ?2))"
             " ORDER BY c.parent_id IS NOT NULL, c.sort_order, c.name, c.id")
           .bind_all(organisation_id, branch_id, warehouse);
   std::vector<Category> out;

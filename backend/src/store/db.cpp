@@ -1,15 +1,12 @@
 #include "store/db.h"
 
-#include <SQLiteCpp/Exception.h>
-#include <sqlite3.h>
-
 namespace verbix::backend::store {
 
-void throw_null_column(const SQLite::Column& column) {
-  throw SQLite::Exception(std::string("column ") + column.getName() + " is NULL");
+void throw_null_column(const Statement& statement, int column) {
+  throw StoreError("column " + statement.column_name(column) + " is NULL");
 }
 
-Query::Query(SQLite::Statement* statement, bool* borrowed, std::unique_ptr<SQLite::Statement> owned)
+Query::Query(Statement* statement, bool* borrowed, std::unique_ptr<Statement> owned)
     : statement_(statement), borrowed_(borrowed), owned_(std::move(owned)) {}
 
 Query::Query(Query&& other) noexcept
@@ -19,73 +16,55 @@ Query::Query(Query&& other) noexcept
 
 Query::~Query() {
   if (statement_ == nullptr) return;
-  // The reset's code repeats the last step's error, which that step already threw.
-  statement_->tryReset();
-  try {
-    statement_->clearBindings();
-  } catch (const SQLite::Exception&) {
-    // Clearing bindings only fails on a misused handle; the next bind reports it.
-  }
+  statement_->reset();
   if (borrowed_ != nullptr) *borrowed_ = false;
 }
 
 bool Query::next() {
-  return statement_->executeStep();
+  return statement_->step();
 }
 
 int Query::run() {
-  while (statement_->executeStep()) {
+  while (statement_->step()) {
   }
-  return statement_->getChanges();
+  return statement_->changes();
 }
 
 void Query::bind_value(int index, std::nullopt_t) {
-  statement_->bind(index);
+  statement_->bind_null(index);
 }
 void Query::bind_value(int index, bool value) {
-  statement_->bind(index, static_cast<std::int64_t>(value ? 1 : 0));
+  statement_->bind_integer(index, value ? 1 : 0);
 }
 void Query::bind_value(int index, std::string_view value) {
-  // Bound as text (a pointer and size alone would bind a blob, and blobs never
-  // equal text in comparisons).
-  statement_->bind(index, std::string(value));
+  statement_->bind_text(index, value);
 }
 void Query::bind_value(int index, double value) {
-  statement_->bind(index, value);
+  statement_->bind_real(index, value);
 }
 void Query::bind_value(int index, const json& value) {
   bind_value(index, std::string_view(value.dump()));
 }
 void Query::bind_integer(int index, std::int64_t value) {
-  statement_->bind(index, value);
+  statement_->bind_integer(index, value);
 }
 
-Db::Db(const std::filesystem::path& file, Mode mode)
-    : database_(file, mode == Mode::kWriter
-                          ? SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX
-                          : SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX),
-      mode_(mode) {
-  // Readers never wait long: the writer commits small transactions.
-  database_.setBusyTimeout(5000);
-  if (mode == Mode::kWriter) {
-    database_.exec("PRAGMA journal_mode=WAL");
-    // A sale is durable when it is answered: FULL syncs the WAL on every commit.
-    database_.exec("PRAGMA synchronous=FULL");
-  }
-  database_.exec("PRAGMA foreign_keys=ON");
-}
+Db::Db(const Location& location, Mode mode)
+    : connection_(location.engine == Engine::kPostgres ? open_postgres(location.target, mode)
+                                                       : open_sqlite(location.target, mode)),
+      mode_(mode) {}
 
 Query Db::query(std::string_view sql) {
   auto it = cache_.find(std::string(sql));
   if (it == cache_.end()) {
-    Cached cached{std::make_unique<SQLite::Statement>(database_, std::string(sql)), false};
+    Cached cached{connection_->prepare(sql), false};
     it = cache_.emplace(std::string(sql), std::move(cached)).first;
   }
   Cached& cached = it->second;
   if (cached.borrowed) {
     // The same statement is already stepping further up the stack: a one-off copy.
-    auto owned = std::make_unique<SQLite::Statement>(database_, std::string(sql));
-    SQLite::Statement* raw = owned.get();
+    auto owned = connection_->prepare(sql);
+    Statement* raw = owned.get();
     return Query(raw, nullptr, std::move(owned));
   }
   cached.borrowed = true;
@@ -93,27 +72,27 @@ Query Db::query(std::string_view sql) {
 }
 
 void Db::exec(std::string_view sql) {
-  database_.exec(std::string(sql));
+  connection_->exec(sql);
 }
 
-std::int64_t Db::last_insert_id() const {
-  return database_.getLastInsertRowid();
+std::int64_t Db::last_insert_id() {
+  return connection_->last_insert_id();
 }
 
 bool Db::in_transaction() {
-  return sqlite3_get_autocommit(database_.getHandle()) == 0;
+  return connection_->in_transaction();
 }
 
 Transaction::Transaction(Db& db) : db_(db) {
-  db_.exec(db_.mode() == Mode::kWriter ? "BEGIN IMMEDIATE" : "BEGIN");
+  db_.exec(db_.dialect().begin(db_.mode()));
 }
 
 Transaction::~Transaction() {
   if (!open_) return;
   try {
     db_.exec("ROLLBACK");
-  } catch (const SQLite::Exception&) {
-    // SQLite may have rolled back already (a failed COMMIT under I/O errors).
+  } catch (const StoreError&) {
+    // The engine may have rolled back already (a failed COMMIT under I/O errors).
   }
 }
 
@@ -130,8 +109,8 @@ Savepoint::~Savepoint() {
   if (!open_) return;
   try {
     roll_back();
-  } catch (const SQLite::Exception&) {
-    // The transaction itself is gone (SQLite rolled it back); nothing is left to undo.
+  } catch (const StoreError&) {
+    // The transaction itself is gone (the engine rolled it back); nothing is left to undo.
   }
 }
 

@@ -1,16 +1,13 @@
-// The statement layer over SQLiteCpp: one connection with its cached prepared
-// statements, typed binding and columns read by name.
+// The statement layer: one connection (SQLite or PostgreSQL, see driver.h)
+// with its cached prepared statements, typed binding and columns read by name.
+// The same SQL text runs on both engines; what differs is asked of dialect().
 //
 // A Db belongs to one thread (a worker of the store); it is never shared.
-// Failures of the store itself throw SQLite::Exception: they are not business
+// Failures of the store itself throw StoreError: they are not business
 // outcomes, and the request boundary turns them into a 500 after rolling back.
 #pragma once
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +16,10 @@
 #include <unordered_map>
 
 #include "common/json.h"
+#include "store/dialect.h"
+#include "store/driver.h"
+#include "store/error.h"
+#include "store/location.h"
 
 namespace verbix::backend::store {
 
@@ -27,21 +28,23 @@ class Db;
 // One row of a query, read by column name. Valid until the query moves on.
 class Row {
  public:
-  explicit Row(const SQLite::Statement& statement) : statement_(&statement) {}
+  explicit Row(const Statement& statement) : statement_(&statement) {}
 
   // A column's value. Reading NULL as a non-optional type throws: the schema
   // says what may be NULL, and those columns are read as std::optional.
   template <class T>
   T get(const char* name) const {
-    return read<T>(statement_->getColumn(name));
+    return read<T>(statement_->column_index(name));
   }
-  bool is_null(const char* name) const { return statement_->getColumn(name).isNull(); }
+  bool is_null(const char* name) const {
+    return statement_->is_null(statement_->column_index(name));
+  }
 
  private:
   template <class T>
-  static T read(const SQLite::Column& column);
+  T read(int column) const;
 
-  const SQLite::Statement* statement_;
+  const Statement* statement_;
 };
 
 template <class T>
@@ -49,25 +52,25 @@ struct is_optional : std::false_type {};
 template <class T>
 struct is_optional<std::optional<T>> : std::true_type {};
 
-void throw_null_column(const SQLite::Column& column);
+[[noreturn]] void throw_null_column(const Statement& statement, int column);
 
 template <class T>
-T Row::read(const SQLite::Column& column) {
+T Row::read(int column) const {
   if constexpr (is_optional<T>::value) {
-    if (column.isNull()) return std::nullopt;
+    if (statement_->is_null(column)) return std::nullopt;
     return read<typename T::value_type>(column);
   } else {
-    if (column.isNull()) throw_null_column(column);
+    if (statement_->is_null(column)) throw_null_column(*statement_, column);
     if constexpr (std::is_same_v<T, bool>) {
-      return column.getInt64() != 0;
+      return statement_->integer(column) != 0;
     } else if constexpr (std::is_integral_v<T>) {
-      return static_cast<T>(column.getInt64());
+      return static_cast<T>(statement_->integer(column));
     } else if constexpr (std::is_floating_point_v<T>) {
-      return static_cast<T>(column.getDouble());
+      return static_cast<T>(statement_->real(column));
     } else if constexpr (std::is_same_v<T, std::string>) {
-      return column.getString();
+      return statement_->text(column);
     } else if constexpr (std::is_same_v<T, json>) {
-      return json::parse(column.getString());
+      return json::parse(statement_->text(column));
     } else {
       static_assert(sizeof(T) == 0, "no column reader for this type");
     }
@@ -96,7 +99,7 @@ class Query {
   }
   template <class T>
   Query& bind(const char* name, const T& value) & {
-    bind_value(statement_->getIndex(name), value);
+    bind_value(statement_->parameter_index(name), value);
     return *this;
   }
   template <class T>
@@ -129,7 +132,7 @@ class Query {
 
  private:
   friend class Db;
-  Query(SQLite::Statement* statement, bool* borrowed, std::unique_ptr<SQLite::Statement> owned);
+  Query(Statement* statement, bool* borrowed, std::unique_ptr<Statement> owned);
 
   void bind_value(int index, std::nullopt_t);
   void bind_value(int index, bool value);
@@ -154,18 +157,16 @@ class Query {
   }
   void bind_integer(int index, std::int64_t value);
 
-  SQLite::Statement* statement_;
+  Statement* statement_;
   bool* borrowed_;  // the cache's flag for this statement; null for a one-off
-  std::unique_ptr<SQLite::Statement> owned_;
+  std::unique_ptr<Statement> owned_;
 };
-
-enum class Mode { kWriter, kReader };
 
 class Db {
  public:
-  // Opens the file (the writer creates it) in WAL mode with foreign keys on.
-  // Readers see committed data only and never write.
-  Db(const std::filesystem::path& file, Mode mode);
+  // Opens an SQLite file (the writer creates it; WAL mode, foreign keys on) or
+  // connects to a PostgreSQL database. Readers see committed data only and never write.
+  Db(const Location& location, Mode mode);
   Db(const Db&) = delete;
   Db& operator=(const Db&) = delete;
 
@@ -174,25 +175,28 @@ class Db {
   Query query(std::string_view sql);
   // Runs SQL without results (schema, pragmas).
   void exec(std::string_view sql);
-  std::int64_t last_insert_id() const;
-  // False once SQLite has ended the transaction on its own (I/O error, disk
-  // full): a savepoint inside it is gone, and so is the work done before it.
+  // The id the last INSERT on this connection gave its row.
+  std::int64_t last_insert_id();
+  // False once the engine has ended the transaction on its own (SQLite on an
+  // I/O error or a full disk): a savepoint inside it is gone, and so is the
+  // work done before it.
   bool in_transaction();
   Mode mode() const { return mode_; }
-  SQLite::Database& raw() { return database_; }
+  const Dialect& dialect() const { return connection_->dialect(); }
+  Engine engine() const { return dialect().engine(); }
 
  private:
   struct Cached {
-    std::unique_ptr<SQLite::Statement> statement;
+    std::unique_ptr<Statement> statement;
     bool borrowed = false;
   };
-  SQLite::Database database_;
+  std::unique_ptr<Connection> connection_;
   Mode mode_;
   std::unordered_map<std::string, Cached> cache_;
 };
 
-// BEGIN IMMEDIATE on the writer (or a plain BEGIN on a reader, for a
-// consistent snapshot); rolls back unless committed.
+// The writer's transaction (SQLite takes the write lock at BEGIN), or a
+// reader's consistent snapshot; rolls back unless committed.
 class Transaction {
  public:
   explicit Transaction(Db& db);

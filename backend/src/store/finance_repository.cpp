@@ -125,7 +125,7 @@ std::optional<FinanceBalance> find_finance_balance_named(Db& db, std::int64_t or
                                                          const std::string& currency) {
   return db
       .query("SELECT " BALANCE_COLUMNS
-             " WHERE f.organisation_id = ?1 AND f.branch_id IS ?2 AND f.name = ?3"
+             " WHERE f.organisation_id = ?1 AND f.branch_id IS NOT DISTINCT FROM ?2 AND f.name = ?3"
              " AND f.currency = ?4 ORDER BY f.id LIMIT 1")
       .bind_all(organisation_id, branch_id, name, currency)
       .first(read_balance);
@@ -183,23 +183,24 @@ std::int64_t insert_finance_operation(Db& db, std::int64_t organisation_id,
   return db.last_insert_id();
 }
 
-// The sums are TOTAL, bounded to ±10^18, not SUM: one bad stored amount must
+// The sums are bounded to ±10^18 (Dialect::bounded_sum): one bad stored amount must
 // not fail every later report with an integer overflow.
 std::vector<CurrencyMovement> finance_by_currency(Db& db, std::int64_t organisation_id,
                                                   const std::string& from, const std::string& to) {
-  auto rows = db.query(
-                    "SELECT currency,"
-                    " CAST(MAX(MIN(TOTAL(CASE WHEN type = 'income' THEN amount ELSE 0 END),"
-                    " 1e18), -1e18) AS INTEGER) AS income,"
-                    " CAST(MAX(MIN(TOTAL(CASE WHEN type = 'expense' THEN amount ELSE 0 END),"
-                    " 1e18), -1e18) AS INTEGER) AS expense,"
-                    " CAST(MAX(MIN(TOTAL(CASE WHEN type = 'income' THEN amount_base ELSE 0 END),"
-                    " 1e18), -1e18) AS INTEGER) AS income_base,"
-                    " CAST(MAX(MIN(TOTAL(CASE WHEN type = 'expense' THEN amount_base ELSE 0 END),"
-                    " 1e18), -1e18) AS INTEGER) AS expense_base"
-                    " FROM finance_operations WHERE organisation_id = ?1"
-                    " AND operation_at >= ?2 AND operation_at < ?3 GROUP BY currency")
-                  .bind_all(organisation_id, from, to);
+  const Dialect& sql = db.dialect();
+  auto rows =
+      db.query("SELECT currency, " +
+               sql.bounded_sum("CASE WHEN type = 'income' THEN amount ELSE 0 END", "1e18") +
+               " AS income, " +
+               sql.bounded_sum("CASE WHEN type = 'expense' THEN amount ELSE 0 END", "1e18") +
+               " AS expense, " +
+               sql.bounded_sum("CASE WHEN type = 'income' THEN amount_base ELSE 0 END", "1e18") +
+               " AS income_base, " +
+               sql.bounded_sum("CASE WHEN type = 'expense' THEN amount_base ELSE 0 END", "1e18") +
+               " AS expense_base"
+               " FROM finance_operations WHERE organisation_id = ?1"
+               " AND operation_at >= ?2 AND operation_at < ?3 GROUP BY currency")
+          .bind_all(organisation_id, from, to);
   std::vector<CurrencyMovement> out;
   while (rows.next()) out.push_back(read_movement(rows.row()));
   return out;
@@ -207,17 +208,15 @@ std::vector<CurrencyMovement> finance_by_currency(Db& db, std::int64_t organisat
 
 std::vector<CurrencyMovement> sales_by_currency(Db& db, std::int64_t organisation_id,
                                                 const std::string& from, const std::string& to) {
-  auto rows = db.query(
-                    "SELECT p.currency,"
-                    " CAST(MAX(MIN(TOTAL(p.amount), 1e18), -1e18) AS INTEGER) AS income,"
-                    " 0 AS expense,"
-                    " CAST(MAX(MIN(TOTAL(p.amount_base), 1e18), -1e18) AS INTEGER) AS income_base,"
-                    " 0 AS expense_base"
-                    " FROM sales s JOIN sale_payments p ON p.sale_id = s.id"
-                    " WHERE s.organisation_id = ?1 AND s.created_at >= ?2 AND s.created_at < ?3"
-                    " AND p.method <> 'debt' AND p.method_code NOT IN ('bonus', 'debt')"
-                    " GROUP BY p.currency")
-                  .bind_all(organisation_id, from, to);
+  auto rows =
+      db.query("SELECT p.currency, " + db.dialect().bounded_sum("p.amount", "1e18") +
+               " AS income, 0 AS expense, " + db.dialect().bounded_sum("p.amount_base", "1e18") +
+               " AS income_base, 0 AS expense_base"
+               " FROM sales s JOIN sale_payments p ON p.sale_id = s.id"
+               " WHERE s.organisation_id = ?1 AND s.created_at >= ?2 AND s.created_at < ?3"
+               " AND p.method <> 'debt' AND p.method_code NOT IN ('bonus', 'debt')"
+               " GROUP BY p.currency")
+          .bind_all(organisation_id, from, to);
   std::vector<CurrencyMovement> out;
   while (rows.next()) out.push_back(read_movement(rows.row()));
   return out;

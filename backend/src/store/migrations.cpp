@@ -1,7 +1,5 @@
 #include "store/migrations.h"
 
-#include <SQLiteCpp/Exception.h>
-
 #include <algorithm>
 #include <iterator>
 #include <set>
@@ -55,7 +53,8 @@ std::string version_list(const std::vector<int>& versions) {
 
 void apply(Db& db, const Migration& step) {
   Transaction transaction(db);
-  db.exec(step.sql);
+  const bool own_text = db.engine() == Engine::kPostgres && !step.postgres_sql.empty();
+  db.exec(db.dialect().schema(own_text ? step.postgres_sql : step.sql));
   db.query("INSERT INTO schema_migrations (version, name) VALUES (?1, ?2)")
       .bind_all(step.version, step.name)
       .run();
@@ -71,11 +70,11 @@ std::span<const Migration> shop_migrations() {
 
 std::expected<int, std::string> migrate(Db& db, std::span<const Migration> list) {
   try {
-    db.exec(
+    db.exec(db.dialect().schema(
         "CREATE TABLE IF NOT EXISTS schema_migrations ("
         " version INTEGER PRIMARY KEY,"
         " name TEXT NOT NULL,"
-        " applied_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now')))");
+        " applied_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now')))"));
     const std::set<int> recorded = recorded_versions(db);
     std::set<int> known;
     for (const Migration& step : list) known.insert(step.version);
@@ -90,14 +89,14 @@ std::expected<int, std::string> migrate(Db& db, std::span<const Migration> list)
       if (recorded.contains(step.version)) continue;
       try {
         apply(db, step);
-      } catch (const SQLite::Exception& e) {
+      } catch (const StoreError& e) {
         return std::unexpected("migration " + std::to_string(step.version) + " (" +
                                std::string(step.name) + "): " + e.what());
       }
       ++applied;
     }
     return applied;
-  } catch (const SQLite::Exception& e) {
+  } catch (const StoreError& e) {
     return std::unexpected(std::string(e.what()));
   }
 }

@@ -20,7 +20,10 @@ namespace verbix::backend::store {
 struct Migration {
   int version;  // increasing, never reused
   std::string_view name;
-  std::string_view sql;
+  std::string_view sql;  // in SQLite's types; the dialect translates them for PostgreSQL
+  // The step as PostgreSQL runs it where a construct has no mechanical
+  // translation (a trigger); types are still translated. Empty: `sql` serves.
+  std::string_view postgres_sql = {};
 };
 
 // The shop schema, every family's steps in version order. Each family owns a

@@ -29,15 +29,17 @@ std::map<std::int64_t, std::vector<ReceiptLine>> lines_of(Db& db, LineTable tabl
   if (owners.empty()) return out;
   json ids = json::array();
   for (auto id : owners) ids.push_back(id);
-  const char* sql =
+  const std::string owners_in = db.dialect().ids_in("?1");
+  const std::string sql =
       table == LineTable::kSale
           ? "SELECT sale_id AS owner, id, type, product_id, bouquet_id, order_id, name, category,"
             " qty, price, base_price, discount, total, details FROM sale_items"
-            " WHERE sale_id IN (SELECT value FROM json_each(?1)) ORDER BY sale_id, position"
+            " WHERE sale_id IN (" +
+                owners_in + ") ORDER BY sale_id, position"
           : "SELECT held_receipt_id AS owner, id, type, product_id, bouquet_id, order_id, name,"
             " category, qty, price, base_price, discount, total, details FROM held_receipt_items"
-            " WHERE held_receipt_id IN (SELECT value FROM json_each(?1))"
-            " ORDER BY held_receipt_id, position";
+            " WHERE held_receipt_id IN (" +
+                owners_in + ") ORDER BY held_receipt_id, position";
   auto rows = db.query(sql).bind_all(ids);
   while (rows.next()) {
     Row row = rows.row();

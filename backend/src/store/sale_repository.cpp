@@ -78,12 +78,12 @@ std::vector<Sale> list_sales(Db& db, std::int64_t organisation_id, const SaleFil
   auto lines = lines_of(db, LineTable::kSale, ids);
   std::map<std::int64_t, std::vector<SalePayment>> payments;
   json id_list = ids;
-  auto paid =
-      db.query(
-            "SELECT sale_id, method, method_code, method_label, payment_method_id, amount,"
-            " currency, amount_base, exchange_rate FROM sale_payments"
-            " WHERE sale_id IN (SELECT value FROM json_each(?1)) ORDER BY sale_id, position")
-          .bind_all(id_list);
+  auto paid = db.query(
+                    "SELECT sale_id, method, method_code, method_label, payment_method_id, amount,"
+                    " currency, amount_base, exchange_rate FROM sale_payments"
+                    " WHERE sale_id IN (" +
+                    db.dialect().ids_in("?1") + ") ORDER BY sale_id, position")
+                  .bind_all(id_list);
   while (paid.next()) {
     Row row = paid.row();
     payments[row.get<std::int64_t>("sale_id")].push_back(

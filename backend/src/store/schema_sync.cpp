@@ -5,8 +5,9 @@
 namespace verbix::backend::store::schema {
 namespace {
 
-constexpr Migration kSteps[] = {
-    {200, "branch sequences, sync cursors, remote commands", R"sql(
+// Step 200 in three pieces, so the trigger alone is spelled per engine.
+#define VERBIX_SYNC_FEED \
+  R"sql(
 -- Each branch numbers the events its tills see 1, 2, 3, ... without gaps, so a
 -- till reads a gap as a missed event and a number above the latest as a reset
 -- server. An event of a branch gets the next number of that branch; an event
@@ -20,17 +21,9 @@ CREATE TABLE sync_feed (
 ) WITHOUT ROWID;
 CREATE INDEX sync_feed_event ON sync_feed(event_seq);
 
--- Filled in the transaction that logs the event, so the numbers follow the commit order.
-CREATE TRIGGER sync_feed_number AFTER INSERT ON events
-WHEN NEW.organisation_id IS NOT NULL AND NEW.device_id IS NULL
-BEGIN
-  INSERT INTO sync_feed (branch_id, seq, event_seq)
-  SELECT b.id,
-         COALESCE((SELECT MAX(f.seq) FROM sync_feed f WHERE f.branch_id = b.id), 0) + 1,
-         NEW.seq
-  FROM branches b
-  WHERE b.organisation_id = NEW.organisation_id AND (NEW.branch_id IS NULL OR b.id = NEW.branch_id);
-END;
+)sql"
+#define VERBIX_SYNC_REST \
+  R"sql(
 
 -- The last sequence each realtime client reported applying.
 CREATE TABLE sync_cursors (
@@ -60,10 +53,45 @@ CREATE TABLE pos_commands (
   completed_at TEXT
 );
 CREATE INDEX pos_commands_session ON pos_commands(session_id, status);
-)sql"},
+)sql"
+
+constexpr Migration kSteps[] = {
+    {200, "branch sequences, sync cursors, remote commands", VERBIX_SYNC_FEED R"sql(
+-- Filled in the transaction that logs the event, so the numbers follow the commit order.
+CREATE TRIGGER sync_feed_number AFTER INSERT ON events
+WHEN NEW.organisation_id IS NOT NULL AND NEW.device_id IS NULL
+BEGIN
+  INSERT INTO sync_feed (branch_id, seq, event_seq)
+  SELECT b.id,
+         COALESCE((SELECT MAX(f.seq) FROM sync_feed f WHERE f.branch_id = b.id), 0) + 1,
+         NEW.seq
+  FROM branches b
+  WHERE b.organisation_id = NEW.organisation_id AND (NEW.branch_id IS NULL OR b.id = NEW.branch_id);
+END;
+)sql" VERBIX_SYNC_REST,
+     VERBIX_SYNC_FEED R"sql(
+-- Filled in the transaction that logs the event, so the numbers follow the commit order.
+CREATE FUNCTION sync_feed_number() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  INSERT INTO sync_feed (branch_id, seq, event_seq)
+  SELECT b.id,
+         COALESCE((SELECT MAX(f.seq) FROM sync_feed f WHERE f.branch_id = b.id), 0) + 1,
+         NEW.seq
+  FROM branches b
+  WHERE b.organisation_id = NEW.organisation_id AND (NEW.branch_id IS NULL OR b.id = NEW.branch_id);
+  RETURN NULL;
+END
+$$;
+CREATE TRIGGER sync_feed_number AFTER INSERT ON events FOR EACH ROW
+WHEN (NEW.organisation_id IS NOT NULL AND NEW.device_id IS NULL)
+EXECUTE FUNCTION sync_feed_number();
+)sql" VERBIX_SYNC_REST},
 };
 
 }  // namespace
+
+#undef VERBIX_SYNC_FEED
+#undef VERBIX_SYNC_REST
 
 std::span<const Migration> sync() {
   return kSteps;

@@ -6,7 +6,7 @@
 namespace verbix::backend::store {
 namespace {
 
-// "3,1,2" from group_concat, as ascending ids.
+// "3,1,2" from the dialect's comma_list, as ascending ids.
 std::vector<std::int64_t> parse_ids(const std::optional<std::string>& text) {
   std::vector<std::int64_t> ids;
   if (!text) return ids;
@@ -47,7 +47,9 @@ std::optional<StaffRow> find_staff(Db& db, std::int64_t organisation_id, std::in
       .query(
           "SELECT id, organisation_id, login, full_name, role, password_hash, pin_hash,"
           " permissions, admin_approval_permissions, avatar_url, active,"
-          " (SELECT group_concat(branch_id) FROM user_branches WHERE user_id = users.id)"
+          " (SELECT " +
+          db.dialect().comma_list("branch_id") +
+          " FROM user_branches WHERE user_id = users.id)"
           " AS branch_ids FROM users WHERE id = ?1 AND organisation_id = ?2")
       .bind_all(id, organisation_id)
       .first(read_staff);
@@ -59,7 +61,9 @@ std::optional<StaffRow> find_staff_by_login(Db& db, std::int64_t organisation_id
       .query(
           "SELECT id, organisation_id, login, full_name, role, password_hash, pin_hash,"
           " permissions, admin_approval_permissions, avatar_url, active,"
-          " (SELECT group_concat(branch_id) FROM user_branches WHERE user_id = users.id)"
+          " (SELECT " +
+          db.dialect().comma_list("branch_id") +
+          " FROM user_branches WHERE user_id = users.id)"
           " AS branch_ids FROM users WHERE organisation_id = ?1 AND login = ?2")
       .bind_all(organisation_id, login)
       .first(read_staff);
@@ -70,7 +74,9 @@ std::vector<StaffRow> list_active_staff(Db& db, std::int64_t organisation_id) {
       db.query(
             "SELECT id, organisation_id, login, full_name, role, password_hash, pin_hash,"
             " permissions, admin_approval_permissions, avatar_url, active,"
-            " (SELECT group_concat(branch_id) FROM user_branches WHERE user_id = users.id)"
+            " (SELECT " +
+            db.dialect().comma_list("branch_id") +
+            " FROM user_branches WHERE user_id = users.id)"
             " AS branch_ids FROM users WHERE organisation_id = ?1 AND active = 1 ORDER BY id")
           .bind_all(organisation_id);
   std::vector<StaffRow> out;

@@ -33,16 +33,6 @@ std::int64_t minus(std::int64_t a, std::int64_t b) {
                : std::numeric_limits<std::int64_t>::min();
 }
 
-// SUM fails on an integer overflow; TOTAL sums in floating point and the bound
-// brings the result back into range.
-constexpr const char* kBoundedTotal = "CAST(MAX(MIN(TOTAL(%), 4e18), -4e18) AS INTEGER)";
-
-std::string bounded_total(std::string_view expression) {
-  std::string sql = kBoundedTotal;
-  sql.replace(sql.find('%'), 1, expression);
-  return sql;
-}
-
 }  // namespace
 
 std::vector<Warehouse> list_warehouses(Db& db, std::int64_t organisation_id) {
@@ -75,7 +65,8 @@ std::optional<std::int64_t> sales_warehouse(Db& db, std::int64_t organisation_id
   return db
       .query(
           "SELECT id FROM warehouses WHERE organisation_id = ?1"
-          " AND (branch_id = ?2 OR branch_id IS NULL) AND active AND enabled AND sales_enabled"
+          " AND (branch_id = ?2 OR branch_id IS NULL) AND active = 1 AND enabled = 1"
+          " AND sales_enabled = 1"
           " ORDER BY branch_id IS NULL, sort_order, id LIMIT 1")
       .bind_all(organisation_id, branch_id)
       .first([](Row row) { return row.get<std::int64_t>("id"); });
@@ -97,7 +88,8 @@ void set_allow_negative_stock(Db& db, std::int64_t branch_id, bool allow) {
 void add_stock(Db& db, std::int64_t warehouse_id, std::int64_t product_id, std::int64_t delta) {
   db.query(
         "INSERT INTO stock_levels (warehouse_id, product_id, qty) VALUES (?1, ?2, ?3)"
-        " ON CONFLICT (warehouse_id, product_id) DO UPDATE SET qty = qty + excluded.qty")
+        " ON CONFLICT (warehouse_id, product_id) DO UPDATE SET qty = stock_levels.qty + "
+        "excluded.qty")
       .bind_all(warehouse_id, product_id, delta)
       .run();
 }
@@ -124,7 +116,9 @@ std::map<std::int64_t, StockFigures> stock_figures(Db& db, std::int64_t organisa
   auto levels = db.query(
                       "SELECT s.product_id, s.warehouse_id, w.branch_id, s.qty FROM stock_levels s"
                       " JOIN warehouses w ON w.id = s.warehouse_id"
-                      " WHERE s.product_id IN (SELECT value FROM json_each(?1))"
+                      " WHERE s.product_id IN (" +
+                      db.dialect().ids_in("?1") +
+                      ")"
                       " AND w.organisation_id = ?2")
                     .bind_all(ids, organisation_id);
   while (levels.next()) {
@@ -139,12 +133,14 @@ std::map<std::int64_t, StockFigures> stock_figures(Db& db, std::int64_t organisa
   }
 
   auto carts =
-      db.query("SELECT product_id, " + bounded_total("qty") + " AS qty, " +
-               bounded_total(
-                   "CASE WHEN register_id = ?3 AND source_client_id = ?4 THEN qty ELSE 0 END") +
+      db.query("SELECT product_id, " + db.dialect().bounded_sum("qty", "4e18") + " AS qty, " +
+               db.dialect().bounded_sum(
+                   "CASE WHEN register_id = ?3 AND source_client_id = ?4 THEN qty ELSE 0 END",
+                   "4e18") +
                " AS own FROM cart_reservations"
                " WHERE branch_id = ?1 AND updated_at > ?2"
-               " AND product_id IN (SELECT value FROM json_each(?5)) GROUP BY product_id")
+               " AND product_id IN (" +
+               db.dialect().ids_in("?5") + ") GROUP BY product_id")
           .bind_all(viewer.branch_id, cutoff(viewer.now), viewer.register_id,
                     viewer.source_client_id, ids);
   while (carts.next()) {
@@ -154,13 +150,13 @@ std::map<std::int64_t, StockFigures> stock_figures(Db& db, std::int64_t organisa
     f.own_reserved = plus(f.own_reserved, row.get<std::int64_t>("own"));
   }
 
-  auto held =
-      db.query("SELECT i.product_id, " + bounded_total("i.qty") +
-               " AS qty FROM held_receipts h"
-               " JOIN held_receipt_items i ON i.held_receipt_id = h.id"
-               " WHERE h.branch_id = ?1 AND h.status = 'held' AND i.type = 'product'"
-               " AND i.product_id IN (SELECT value FROM json_each(?2)) GROUP BY i.product_id")
-          .bind_all(viewer.branch_id, ids);
+  auto held = db.query("SELECT i.product_id, " + db.dialect().bounded_sum("i.qty", "4e18") +
+                       " AS qty FROM held_receipts h"
+                       " JOIN held_receipt_items i ON i.held_receipt_id = h.id"
+                       " WHERE h.branch_id = ?1 AND h.status = 'held' AND i.type = 'product'"
+                       " AND i.product_id IN (" +
+                       db.dialect().ids_in("?2") + ") GROUP BY i.product_id")
+                  .bind_all(viewer.branch_id, ids);
   while (held.next()) {
     Row row = held.row();
     StockFigures& f = figures[row.get<std::int64_t>("product_id")];

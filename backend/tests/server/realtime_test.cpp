@@ -54,10 +54,8 @@ class RealtimeServer {
                      },
                  .publish =
                      [this](const std::vector<StoredEvent>& events) { channel_->publish(events); },
-                 .started =
-                     [this](Server& server, const std::filesystem::path& db) {
-                       channel_->attach(server, db);
-                     }}) {}
+                 .started = [this](Server& server,
+                                   const store::Location& db) { channel_->attach(server, db); }}) {}
 
   TestServer& server() { return server_; }
   const Shop& shop() const { return shop_; }

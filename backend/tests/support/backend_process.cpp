@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/test_store.h"
+
 extern char** environ;
 
 namespace verbix::backend::test {
@@ -79,7 +81,7 @@ ExitResult run_backend_to_exit(const std::vector<std::string>& args, std::chrono
 }
 
 BackendProcess::BackendProcess(const std::filesystem::path& db, std::vector<std::string> extra) {
-  std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--db", db.string()};
+  std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--db", store_at(db).target};
   args.insert(args.end(), extra.begin(), extra.end());
   stdout_fd_ = spawn(args, false, pid_);
 

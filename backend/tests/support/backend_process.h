@@ -18,7 +18,8 @@ namespace verbix::backend::test {
 
 class BackendProcess {
  public:
-  // Starts the binary with `--listen 127.0.0.1:0 --db <db>` plus `extra`, and
+  // Starts the binary with `--listen 127.0.0.1:0 --db <db>` plus `extra` (on
+  // PostgreSQL runs, <db> stands for a database of its own: support/test_store.h), and
   // waits for its "listening on" line.
   BackendProcess(const std::filesystem::path& db, std::vector<std::string> extra = {});
   ~BackendProcess();

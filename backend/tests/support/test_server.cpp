@@ -6,11 +6,12 @@
 #include "platform/permissions.h"
 #include "store/migrations.h"
 #include "store/sessions.h"
+#include "support/test_store.h"
 
 namespace verbix::backend::test {
 
 TestServer::TestServer(Setup setup)
-    : db_file_(dir_ / "shop.sqlite"), now_(std::chrono::system_clock::now()) {
+    : db_file_(store_at(dir_ / "shop.sqlite")), now_(std::chrono::system_clock::now()) {
   auto writer = std::make_unique<store::Db>(db_file_, store::Mode::kWriter);
   auto migrated = store::migrate(*writer, store::shop_migrations());
   if (!migrated) throw std::runtime_error("migrations: " + migrated.error());

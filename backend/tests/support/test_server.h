@@ -1,6 +1,6 @@
-// The backend's server inside the test process: a fresh migrated store in a
-// temporary folder, a free loopback port, the routes the test gives, a clock
-// the test sets, and every event the server publishes, recorded.
+// The backend's server inside the test process: a fresh migrated store (a file
+// in a temporary folder, or a database of its own: support/test_store.h), a free loopback port, the
+// routes the test gives, a clock the test sets, and every event the server publishes, recorded.
 #pragma once
 
 #include <atomic>
@@ -26,14 +26,14 @@ class TestServer {
     // Also receives the published events (after they are recorded).
     EventSink publish;
     // Runs once the server listens, before it accepts (a module attaching itself).
-    std::function<void(Server&, const std::filesystem::path& db_file)> started;
+    std::function<void(Server&, const store::Location& db_file)> started;
   };
   explicit TestServer(Setup setup);
   ~TestServer();
 
   std::uint16_t port() const { return server_->endpoint().port(); }
   Server& server() { return *server_; }
-  const std::filesystem::path& db_file() const { return db_file_; }
+  const store::Location& db_file() const { return db_file_; }
   // A read-only connection of the test's own.
   std::unique_ptr<store::Db> reader() const;
 
@@ -49,7 +49,7 @@ class TestServer {
 
  private:
   verbix::test::TempDir dir_;
-  std::filesystem::path db_file_;
+  store::Location db_file_;
   Router router_;
   Services services_;
   std::atomic<TimePoint> now_;

@@ -1,0 +1,22 @@
+// The store the backend tests run on: SQLite files by default, PostgreSQL when
+// VERBIX_TEST_STORE=postgres. On PostgreSQL the run starts a private cluster
+// (scripts/pg-cluster, a Unix socket in a temporary folder, no TCP) the first
+// time a test asks for a store and stops it when the binary exits, or uses the
+// cluster VERBIX_TEST_PG names ("host=/path/to/socket/folder", keyword form).
+#pragma once
+
+#include <filesystem>
+
+#include "store/location.h"
+
+namespace verbix::backend::test {
+
+bool testing_postgres();
+
+// The store a test keeps at `file` (a path in the test's temporary folder): the
+// file itself on SQLite; on PostgreSQL a database of its own, created empty
+// the first time the path is asked for and the same database after that, so
+// a test that restarts the backend on one path finds its data again.
+store::Location store_at(const std::filesystem::path& file);
+
+}  // namespace verbix::backend::test
