@@ -151,6 +151,8 @@ export function LineEditorDialog({ line, product, branchAllowsNegativeStock, rig
           </div>
         )}
         <NumericKeypad
+          // A new keypad per field: the first key typed into a field replaces its value.
+          key={active}
           label={FIELD_LABELS[active]}
           value={values[active]}
           decimals={active === 'qty' ? 3 : currencyDecimals(money.currency)}
