@@ -18,7 +18,7 @@ export interface ReceiptPanelProps {
   onShowParked: () => void;
   onClear: () => void;
   onEditLine: (id: string) => void;
-  onRemoveLine: (id: string) => void;
+  onRemoveLine: (id: string) => Promise<boolean>;
   onEditDiscount: () => void;
 }
 

@@ -122,7 +122,7 @@ export function SalesPage({ Checkout }: { Checkout: CheckoutSlot }) {
             canApplyDiscount: actions.can('canApplyDiscount'),
             canChangeQuantity: actions.can('canChangeQuantity'),
           }}
-          onRemove={actions.removeLine}
+          onRemove={(id) => actions.removeLine(id, 'У должности нет права удалять позицию.')}
           onClose={close}
         />
       )}

@@ -39,7 +39,7 @@ const lineEditor = (field?: string) => ({
     withCart((core) => {
       const line = core.selling.cart.getState().items[0];
       if (!line) throw new Error('no line');
-      return <LineEditorDialog line={line} product={RIBBON} branchAllowsNegativeStock={false} rights={rights} onRemove={noop} onClose={noop} />;
+      return <LineEditorDialog line={line} product={RIBBON} branchAllowsNegativeStock={false} rights={rights} onRemove={async () => false} onClose={noop} />;
     }),
   field,
 });
