@@ -10,6 +10,7 @@ import {
   markHeldReceiptSynced,
   openNewReceipt,
   removeItem,
+  stepDelivery,
   removedLine,
   restoreItem,
   restoreHeldReceipt,
@@ -232,5 +233,20 @@ describe('receipt details and clearing', () => {
     const cleared = clearCart(open, ids);
     expect(cleared).toMatchObject({ items: [], discount: 0, deliveryAmount: 0, paymentMethod: 'cash', activeReceiptNumber: 'Чек 1' });
     expect(cleared.clientSaleId).not.toBe(open.clientSaleId);
+  });
+});
+
+describe('delivery steps', () => {
+  it.each<[number, 1 | -1, number]>([
+    [0, 1, 1000],
+    [15000, 1, 16000],
+    [15500, 1, 16000],
+    [15000, -1, 14000],
+    [15500, -1, 15000],
+    [1000, -1, 0],
+    [0, -1, 0],
+    [400, -1, 0],
+  ])('%i stepped %i is %i', (amount, direction, expected) => {
+    expect(stepDelivery(amount, direction)).toBe(expected);
   });
 });

@@ -265,6 +265,20 @@ export function setDeliveryAmount(state: CartState, amount: number): CartState {
   return { ...state, deliveryAmount: nonNegativeMoney(amount) };
 }
 
+// Delivery moves in whole thousands at the counter; a typed odd amount steps to the next
+// thousand in that direction first (15 500 up is 16 000, down 15 000).
+export const DELIVERY_STEP = 1000;
+
+export function stepDelivery(amount: number, direction: 1 | -1): number {
+  const thousands = amount / DELIVERY_STEP;
+  const next = direction > 0 ? Math.floor(thousands) + 1 : Math.ceil(thousands) - 1;
+  return Math.max(0, next * DELIVERY_STEP);
+}
+
+export function setCourierUserId(state: CartState, id: string | null): CartState {
+  return { ...state, courierUserId: id || null };
+}
+
 export function setReceiptDetails(state: CartState, patch: Partial<ReceiptDetails>, ids: IdSource): CartState {
   const details = { ...state.details, ...patch };
   if (patch.name !== undefined) {
