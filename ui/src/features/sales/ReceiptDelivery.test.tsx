@@ -22,7 +22,7 @@ const ACCOUNTS = {
 // A receipt with one rose at 40 000; `readyOrder` makes it a line of a ready order.
 function renderDelivery(readyOrder = false) {
   const backend = fakeBackend({ 'GET /pos/accounts': ACCOUNTS });
-  const core = testCore({ fetch: (input, init) => backend.fetch(input as string, init) });
+  const core = testCore({ fetch: (input, init) => backend.fetch(input, init) });
   const login = workingLoginFrom(normalizeSession(demoSession()));
   if (!login) throw new Error('demo session did not map');
   core.auth.getState().setSession(login);
