@@ -1,7 +1,7 @@
 import { screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { normalizeSession, workingLoginFrom } from '../../core/auth/sessionRecord';
-import { addProduct, cartTotals, updateItem } from '../../domain/cart/cart';
+import { addProduct, cartTotals, setDeliveryAmount, updateItem } from '../../domain/cart/cart';
 import { workspaceScope } from '../../domain/cart/cartWorkspace';
 import { productFixture } from '../../domain/cart/testing';
 import { fixedIdSource } from '../../domain/shared/ids';
@@ -19,7 +19,8 @@ const ACCOUNTS = {
   },
 };
 
-// A receipt with one rose at 40 000; `readyOrder` makes it a line of a ready order.
+// A receipt with one rose at 40 000; `readyOrder` makes it a line of a ready order delivered
+// for 20 000.
 function renderDelivery(readyOrder = false) {
   const backend = fakeBackend({ 'GET /pos/accounts': ACCOUNTS });
   const core = testCore({ fetch: (input, init) => backend.fetch(input, init) });
@@ -30,7 +31,7 @@ function renderDelivery(readyOrder = false) {
   cart.getState().setPersistenceScope(workspaceScope('2', '3'));
   cart.getState().attempt((state) => addProduct(state, productFixture({ id: 5, price: 40_000 }), {}, fixedIdSource(1)));
   if (readyOrder) {
-    cart.getState().apply((state) => updateItem(state, state.items[0]?.id ?? '', { orderId: '90' }));
+    cart.getState().apply((state) => setDeliveryAmount(updateItem(state, state.items[0]?.id ?? '', { orderId: '90' }), 20_000));
   }
   return { cart, ...renderScreen(<ReceiptDelivery />, { core }) };
 }
@@ -38,6 +39,8 @@ function renderDelivery(readyOrder = false) {
 describe('delivery and courier on the receipt', { timeout: 20_000 }, () => {
   it('steps the cost by thousands, takes a typed one, and picks a courier among the couriers', async () => {
     const { cart, user } = renderDelivery();
+    // No delivery, no courier to name.
+    expect(screen.queryByRole('combobox', { name: 'Курьер' })).toBeNull();
     const more = screen.getByRole('button', { name: 'Доставка дороже на 1 000' });
     await user.click(more);
     await user.click(more);
@@ -65,7 +68,7 @@ describe('delivery and courier on the receipt', { timeout: 20_000 }, () => {
 
   it('is fixed on a ready order', async () => {
     renderDelivery(true);
-    for (const name of ['Доставка дороже на 1 000', /^Стоимость доставки/]) {
+    for (const name of ['Доставка дороже на 1 000', 'Доставка дешевле на 1 000', /^Стоимость доставки/]) {
       expect(screen.getByRole('button', { name })).toBeDisabled();
     }
     expect(screen.getByRole('combobox', { name: 'Курьер' })).toBeDisabled();

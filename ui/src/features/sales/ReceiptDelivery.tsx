@@ -10,7 +10,8 @@ import './delivery.css';
 const NO_COURIER = '';
 
 // "Доставка" and "Курьер" of the open receipt: the cost moves in thousands (or is typed), the
-// courier is one of the shop's couriers or "Не выбран". Both are fixed on a ready order.
+// courier is one of the shop's couriers or "Не выбран", asked only once there is a delivery cost
+// (without one no courier goes with the sale). Both are fixed on a ready order.
 export function ReceiptDelivery() {
   const store = useCartStore();
   const amount = useCart((state) => state.deliveryAmount);
@@ -49,23 +50,25 @@ export function ReceiptDelivery() {
           <Plus aria-hidden="true" size={18} />
         </button>
       </div>
-      <label className="receipt-delivery__courier">
-        <span className="receipt-delivery__label">Курьер</span>
-        <select
-          className="receipt-delivery__select"
-          value={courierId ?? NO_COURIER}
-          disabled={locked}
-          onChange={(event) => store.getState().apply((state) => setCourierUserId(state, event.target.value))}
-        >
-          <option value={NO_COURIER}>Не выбран</option>
-          {!known && courierId !== null && <option value={courierId}>{`Сотрудник ${courierId}`}</option>}
-          {couriers.map((courier) => (
-            <option key={courier.id} value={courier.id}>
-              {courier.name}
-            </option>
-          ))}
-        </select>
-      </label>
+      {amount > 0 && (
+        <label className="receipt-delivery__courier">
+          <span className="receipt-delivery__label">Курьер</span>
+          <select
+            className="receipt-delivery__select"
+            value={courierId ?? NO_COURIER}
+            disabled={locked}
+            onChange={(event) => store.getState().apply((state) => setCourierUserId(state, event.target.value))}
+          >
+            <option value={NO_COURIER}>Не выбран</option>
+            {!known && courierId !== null && <option value={courierId}>{`Сотрудник ${courierId}`}</option>}
+            {couriers.map((courier) => (
+              <option key={courier.id} value={courier.id}>
+                {courier.name}
+              </option>
+            ))}
+          </select>
+        </label>
+      )}
       {typing && (
         <DeliveryDialog
           amount={amount}
