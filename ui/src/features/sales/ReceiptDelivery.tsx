@@ -4,7 +4,7 @@ import { setCourierUserId, setDeliveryAmount, stepDelivery } from '../../domain/
 import { formatSum } from '../../domain/money/money';
 import { useCart, useCartStore } from '../../core/selling';
 import { Button, Dialog, NumericKeypad } from '../../ui';
-import { useCouriers } from './useCouriers';
+import { useStaff } from './useStaff';
 import './delivery.css';
 
 const NO_COURIER = '';
@@ -17,7 +17,7 @@ export function ReceiptDelivery() {
   const amount = useCart((state) => state.deliveryAmount);
   const courierId = useCart((state) => state.courierUserId);
   const locked = useCart((state) => state.items.some((line) => line.orderId !== undefined));
-  const couriers = useCouriers();
+  const couriers = useStaff('courier').members;
   const [typing, setTyping] = useState(false);
   const setAmount = (next: number) => store.getState().apply((state) => setDeliveryAmount(state, next));
   // A courier chosen on another till or since fired still shows by id rather than vanishing.
