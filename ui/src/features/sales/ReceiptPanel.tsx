@@ -7,6 +7,7 @@ import { formatSum } from '../../domain/money/money';
 import { useCart, useCartStore, useCartTotals, useReceiptLoyalty, useTill } from '../../core/selling';
 import { Button, EmptyState } from '../../ui';
 import { ReceiptCustomer } from './ReceiptCustomer';
+import { ReceiptDelivery } from './ReceiptDelivery';
 import { ReceiptHeader } from './ReceiptHeader';
 import { ReceiptLineRow } from './ReceiptLineRow';
 
@@ -18,7 +19,7 @@ export interface ReceiptPanelProps {
   onShowParked: () => void;
   onClear: () => void;
   onEditLine: (id: string) => void;
-  onRemoveLine: (id: string) => void;
+  onRemoveLine: (id: string) => Promise<boolean>;
   onEditDiscount: () => void;
 }
 
@@ -57,6 +58,7 @@ export function ReceiptPanel(props: ReceiptPanelProps) {
     <section className="receipt" aria-label="Открытый чек">
       <ReceiptHeader productById={productById} onHold={onHold} onShowParked={onShowParked} onClear={onClear} />
       <ReceiptCustomer />
+      <ReceiptDelivery />
       {empty ? (
         <div className="receipt__empty">
           <EmptyState icon={ShoppingBasket} title="Чек пуст">

@@ -9,6 +9,7 @@ import { ClearReceiptDialog } from './ClearReceiptDialog';
 import { LineEditorDialog } from './LineEditorDialog';
 import { ParkedReceiptsDialog } from './ParkedReceiptsDialog';
 import { QuantityDialog } from './QuantityDialog';
+import { QuickSellerPicker } from './QuickSellerPicker';
 import { ReceiptDiscountDialog } from './ReceiptDiscountDialog';
 import { ReceiptPanel } from './ReceiptPanel';
 import { ReceiptSheetBar } from './ReceiptSheetBar';
@@ -122,7 +123,7 @@ export function SalesPage({ Checkout }: { Checkout: CheckoutSlot }) {
             canApplyDiscount: actions.can('canApplyDiscount'),
             canChangeQuantity: actions.can('canChangeQuantity'),
           }}
-          onRemove={actions.removeLine}
+          onRemove={(id) => actions.removeLine(id, 'У должности нет права удалять позицию.')}
           onClose={close}
         />
       )}
@@ -130,6 +131,7 @@ export function SalesPage({ Checkout }: { Checkout: CheckoutSlot }) {
       {open.kind === 'parked' && <ParkedReceiptsDialog onOpen={actions.openParked} onDelete={actions.deleteParked} onClose={close} />}
       {open.kind === 'quantity' && <QuantityDialog product={open.product} onAdd={(qty) => actions.addProduct(open.product, qty)} onClose={close} />}
       {open.kind === 'pay' && <Checkout split={open.split} onClose={close} />}
+      {open.kind === 'none' && <QuickSellerPicker />}
       <ClearReceiptDialog
         open={open.kind === 'clear'}
         onConfirm={() => {
