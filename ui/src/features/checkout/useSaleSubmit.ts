@@ -10,6 +10,7 @@ import { isNetworkTypeFailure } from '../../core/api';
 import { useClientCore } from '../../core';
 import { accrualFor, browserIds, messageOr, useCartStore, useLoyaltyInputs, useSellingRefresh, writeSale, type Till } from '../../core/selling';
 import { useToast } from '../../ui';
+import { useSaleDone } from './saleDoneStore';
 import { useSalePrint } from './useSalePrint';
 
 export const STATUS_UNKNOWN = {
@@ -27,6 +28,13 @@ export const SAVED_OFFLINE = {
 
 export type SubmitResult = 'sold' | 'kept';
 
+export interface SubmitOptions {
+  // The cashier ticked "Не печатать": the sale goes without a receipt.
+  print: boolean;
+  // Cash handed back, for the success state; 0 when the payment was exact.
+  change: number;
+}
+
 // Sends the open receipt as a sale with the payment the window made. One sale at a time; a
 // failure keeps the receipt and its clientSaleId, so paying again is recognised as the same sale.
 export function useSaleSubmit(till: Till, config: CurrencyConfig, shift: Shift | null | undefined) {
@@ -38,7 +46,9 @@ export function useSaleSubmit(till: Till, config: CurrencyConfig, shift: Shift |
   const inFlight = useRef(false);
   const loyalty = useLoyaltyInputs(till);
 
-  return async (payment: PaymentSubmission): Promise<SubmitResult> => {
+  const done = useSaleDone((state) => state.show);
+
+  return async (payment: PaymentSubmission, options: SubmitOptions = { print: true, change: 0 }): Promise<SubmitResult> => {
     if (inFlight.current) {
       return 'kept';
     }
@@ -51,7 +61,7 @@ export function useSaleSubmit(till: Till, config: CurrencyConfig, shift: Shift |
       toast.warning('Дождитесь подтверждения всех цен. Продажа не отправлена.', { title: 'Прайс-лист ещё не применён' });
       return 'kept';
     }
-    const printRoute = salePrint.route();
+    const printRoute = salePrint.route(!options.print);
     if (salePrint.refused(printRoute)) {
       return 'kept';
     }
@@ -100,9 +110,17 @@ export function useSaleSubmit(till: Till, config: CurrencyConfig, shift: Shift |
         refresh.queued(till);
         const text = core.host ? SAVED_OFFLINE.desktopText : SAVED_OFFLINE.browserText;
         toast.success(text, { title: SAVED_OFFLINE.title, durationMs: 8_000 });
+        done({ change: options.change, total: body.total, sale: null, customer: cart.customer, printed: false });
         return 'sold';
       }
       void salePrint.afterSale(printRoute, outcome.answer, cart.customer);
+      done({
+        change: options.change,
+        total: body.total,
+        sale: outcome.answer.sale,
+        customer: cart.customer,
+        printed: printRoute.kind === 'local' || printRoute.kind === 'remote',
+      });
       refresh.afterSale(till);
       return 'sold';
     } catch (error) {
