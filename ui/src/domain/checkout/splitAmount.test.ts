@@ -20,6 +20,7 @@ describe('the amount dialog of split mode and phones', () => {
     ['split, nothing paid yet: cash is limited to the total', split([]), cash, customer(0), 'Доступно для этого способа', TOTAL, TOTAL],
     ['split, a card of 20 000: cash may take what is left', split([[uzcard, 20_000]]), cash, customer(0), 'Доступно для этого способа', 27_000, 27_000],
     ['phone, nothing else paid: cash has no limit, the surplus is change', phone([]), cash, customer(0), 'Без ограничения', null, TOTAL],
+    ['phone, the window opened on cash for the whole total: a card may take all of it', phone([[cash, TOTAL]]), uzcard, customer(0), 'Доступно для этого способа', TOTAL, TOTAL],
     ['phone, a card paid: cash is held to what is left', phone([[uzcard, 40_000]]), cash, customer(0), 'Доступно для этого способа', 7_000, 7_000],
     ['bonuses stop at the balance', split([[uzcard, 20_000]]), BONUS_KIND, customer(5_000), 'Доступно для этого способа', 5_000, 5_000],
     ['credit stops at what is left', split([[uzcard, 40_000]]), DEBT_KIND, customer(0), 'Доступно для этого способа', 7_000, 7_000],
@@ -47,6 +48,14 @@ describe('the amount dialog of split mode and phones', () => {
 
     const empty = saveAmountDraft(openAmountDraft(state, cash, 'UZS', context, customer(0)), 0, context, customer(0));
     expect(empty.ok && empty.state.lines).toHaveLength(1);
+  });
+
+  it('on a phone another method replaces the opening line only once its amount is saved', () => {
+    const opening = phone([[cash, TOTAL]]);
+    const draft = openAmountDraft(opening, uzcard, 'UZS', context, customer(0));
+    expect(opening.lines.map((line) => line.methodCode)).toEqual(['cash']);
+    const saved = saveAmountDraft(draft, 20_000, context, customer(0));
+    expect(saved.ok && saved.state.lines.map((line) => [line.methodCode, line.amount])).toEqual([['uzcard', 20_000]]);
   });
 
   it('on a phone takes cash above the total as change', () => {

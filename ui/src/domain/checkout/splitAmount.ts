@@ -28,10 +28,16 @@ export function openAmountDraft(
   context: PaymentContext,
   funds: CustomerFunds,
 ): AmountDraft {
-  const existing = state.lines.findIndex((line) => sameKind(line, kind));
+  const found = state.lines.findIndex((line) => sameKind(line, kind));
+  // A phone's window opens with the whole total on one method; another method takes its place,
+  // as a tap does on the till, once its amount is saved.
+  const only = state.lines.length === 1 ? state.lines[0] : undefined;
+  const replaces = !state.splitMode && found < 0 && only !== undefined && only.amountBase >= context.total;
+  const base = replaces ? { ...state, lines: [], selectedIndex: null } : state;
+  const existing = replaces ? -1 : found;
   const lineCurrency = isBonusPayment(kind) ? BASE_CURRENCY : currency;
   const draft =
-    existing >= 0 ? state : { ...state, lines: [...state.lines, buildPaymentLine(kind, 0, lineCurrency, context)] };
+    existing >= 0 ? base : { ...base, lines: [...base.lines, buildPaymentLine(kind, 0, lineCurrency, context)] };
   const index = existing >= 0 ? existing : draft.lines.length - 1;
   const line = draft.lines[index];
   const others = paidBase(draft.lines.filter((_line, other) => other !== index));

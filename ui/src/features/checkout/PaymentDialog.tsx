@@ -255,10 +255,17 @@ export function PaymentDialog({ split, onClose }: CheckoutSlotProps) {
             </div>
           ) : (
             <div className="payment__methods" role="group" aria-label="Способы оплаты">
-              {kinds.map((kind) => {
+              {kinds.map((kind, index) => {
                 const Icon = methodIcon(kind);
                 return (
-                  <button key={`${kind.method}:${kind.methodCode}`} type="button" className="payment__method" onClick={() => choose(kind)}>
+                  <button
+                    key={`${kind.method}:${kind.methodCode}`}
+                    type="button"
+                    className="payment__method"
+                    // Without the amount field, the window starts on the methods, never on the discount.
+                    data-autofocus={byDialog && index === 0 ? true : undefined}
+                    onClick={() => choose(kind)}
+                  >
                     <Icon aria-hidden="true" size={22} />
                     <span>{kind.methodLabel}</span>
                   </button>

@@ -47,7 +47,8 @@ describe('the quick payment row', { timeout: 20_000 }, () => {
       payments: [expect.objectContaining({ method: 'click', methodCode: 'click', amount: 47_000, amountBase: 47_000 })],
     });
     const done = await screen.findByRole('status', { name: 'Продажа проведена' });
-    expect(within(done).getByTestId('sale-done-change')).toHaveTextContent('0 сум');
+    expect(done).toHaveTextContent('Оплачено без сдачи');
+    expect(within(done).getByTestId('sale-done-change')).toHaveTextContent('47 000 сум');
     expect(within(done).getByRole('button', { name: 'Печать чека' })).toBeInTheDocument();
   });
 

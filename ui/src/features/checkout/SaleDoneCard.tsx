@@ -53,16 +53,19 @@ export function SaleDoneCard() {
         <CircleCheck aria-hidden="true" size={24} />
         <span>Продажа проведена</span>
       </div>
+      {/* The change is what the cashier counts out; an exact payment shows what was paid. */}
       <div className="sale-done__change">
-        <span>Сдача</span>
+        <span>{done.change > 0 ? 'Сдача' : 'Оплачено без сдачи'}</span>
         <strong className="tabular" data-testid="sale-done-change">
-          {formatSum(done.change)}
+          {formatSum(done.change > 0 ? done.change : done.total)}
         </strong>
       </div>
-      <div className="sale-done__total">
-        <span>Итого</span>
-        <span className="tabular">{formatSum(done.total)}</span>
-      </div>
+      {done.change > 0 && (
+        <div className="sale-done__total">
+          <span>Итого по чеку</span>
+          <span className="tabular">{formatSum(done.total)}</span>
+        </div>
+      )}
       <div className="sale-done__actions">
         {sale && (
           <Button icon={Printer} onPress={print}>
