@@ -17,10 +17,10 @@ export const SIX_METHODS = [
 
 // A till of branch 2, register 3 with an open shift and one rose of 47 000 on the receipt; the
 // backend takes every sale.
-export function checkoutTill(paymentMethods: readonly object[] = SIX_METHODS) {
+export function checkoutTill(paymentMethods: readonly object[] = SIX_METHODS, currencyConfig: object = { baseCurrency: 'UZS' }) {
   const backend = fakeBackend({
     'GET /payment-methods': { body: { paymentMethods } },
-    'GET /currency/config': { body: { config: { baseCurrency: 'UZS' } } },
+    'GET /currency/config': { body: { config: currencyConfig } },
     'GET /shifts/current': { body: { shift: { id: '9', status: 'open', openedAt: '2026-12-15T08:00:00Z', registerId: '3' } } },
     'GET /products': { body: { products: [], total: 0 } },
     'GET /categories': { body: { categories: [] } },

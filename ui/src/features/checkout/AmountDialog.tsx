@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import type { AmountDraft } from '../../domain/checkout/splitAmount';
-import { formatMoney } from '../../domain/money/currency';
+import { currencyDecimals, formatMoney } from '../../domain/money/currency';
 import { Button, Dialog, NumericKeypad, pressKey, type KeypadKey } from '../../ui';
 
 export interface AmountDialogProps {
@@ -18,6 +18,7 @@ export function AmountDialog({ title, draft, onSave, onClose }: AmountDialogProp
   const line = draft.state.lines[draft.index];
   const currency = line?.currency ?? 'UZS';
   const [typed, setTyped] = useState(draft.isNew ? '' : String(line?.amount ?? ''));
+  const decimals = currencyDecimals(currency);
   const [error, setError] = useState<string | null>(null);
 
   const type = (text: string) => {
@@ -55,7 +56,7 @@ export function AmountDialog({ title, draft, onSave, onClose }: AmountDialogProp
           const key = /^[0-9]$/.test(event.key) ? (event.key as KeypadKey) : KEYS[event.key];
           if (key && !event.defaultPrevented) {
             event.preventDefault();
-            type(pressKey(typed, key, { maxLength: 12, decimals: 0 }));
+            type(pressKey(typed, key, { maxLength: 12, decimals }));
           }
         }}
       >
@@ -76,7 +77,7 @@ export function AmountDialog({ title, draft, onSave, onClose }: AmountDialogProp
         <Button onPress={() => type(String(draft.rest))} disabled={draft.rest <= 0}>
           Подставить весь остаток
         </Button>
-        <NumericKeypad label="Сумма этим способом" value={typed} maxLength={12} onChange={type} />
+        <NumericKeypad label="Сумма этим способом" value={typed} maxLength={12} decimals={decimals} onChange={type} />
       </div>
     </Dialog>
   );

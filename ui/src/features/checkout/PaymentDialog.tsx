@@ -3,7 +3,7 @@ import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react'
 import { cartTotals } from '../../domain/cart/cart';
 import type { Customer } from '../../domain/customer/customer';
 import { firstCashMethod, type PaymentMethod } from '../../domain/checkout/paymentMethods';
-import { BONUS_KIND, DEBT_KIND, isBonusPayment, isDebtPayment, kindOfMethod, type PaymentContext, type PaymentKind } from '../../domain/checkout/paymentLine';
+import { BONUS_KIND, DEBT_KIND, isBonusPayment, isDebtPayment, kindOfMethod, paymentAmountFor, type PaymentContext, type PaymentKind } from '../../domain/checkout/paymentLine';
 import {
   NO_BONUS,
   canSubmitPayment,
@@ -16,8 +16,9 @@ import {
   submitLabel,
   type PaymentWindowState,
 } from '../../domain/checkout/paymentWindow';
+import { convertPaymentLines } from '../../domain/checkout/paymentCurrency';
 import { openAmountDraft, saveAmountDraft, type AmountDraft } from '../../domain/checkout/splitAmount';
-import { formatMoney } from '../../domain/money/currency';
+import { acceptedCurrencies, currencyDecimals, formatMoney, type CurrencyCode } from '../../domain/money/currency';
 import { formatSum } from '../../domain/money/money';
 import { amountAfterPercent, percentFromAmountAfter } from '../../domain/pricing/discounts';
 import { narrowViewportNow } from '../../core/shell/currentDevice';
@@ -33,7 +34,7 @@ import {
   useTill,
   type CheckoutSlotProps,
 } from '../../core/selling';
-import { Button, Dialog, NumericKeypad, Spinner, TextField, pressKey, useToast, type KeypadKey } from '../../ui';
+import { Button, ChoiceChip, Dialog, NumericKeypad, Spinner, TextField, pressKey, useToast, type KeypadKey } from '../../ui';
 import { AmountDialog } from './AmountDialog';
 import { methodIcon } from './methodIcon';
 import { fundsOf, paymentContext } from './paymentContext';
@@ -73,11 +74,14 @@ export function PaymentDialog({ split, onClose }: CheckoutSlotProps) {
   const byDialog = split || narrowViewportNow();
   const [amountDraft, setAmountDraft] = useState<{ title: string; draft: AmountDraft } | null>(null);
 
+  // "Валюта оплаты" in multi-currency mode: new lines are in it, and choosing it converts the lines.
+  const [payCurrency, setPayCurrency] = useState<CurrencyCode>(config.salesCurrency);
+
   const list = methods.data;
   // Until the cashier touches it, the window shows its opening state for the methods loaded.
   const first = list ? firstCashMethod(list) : undefined;
   const state =
-    stored ?? (list ? openPaymentWindow({ splitMode: split, initial: first ? kindOfMethod(first) : null, currency: config.salesCurrency }, context) : null);
+    stored ?? (list ? openPaymentWindow({ splitMode: split, initial: first ? kindOfMethod(first) : null, currency: payCurrency }, context) : null);
 
   // For a payment resumed after the customer picker: the lines as they are by then.
   const latest = useRef(state);
@@ -88,7 +92,7 @@ export function PaymentDialog({ split, onClose }: CheckoutSlotProps) {
   const kinds: PaymentKind[] = [...(list ?? []).map((method: PaymentMethod) => kindOfMethod(method)), BONUS_KIND, DEBT_KIND];
 
   const apply = (from: PaymentWindowState, kind: PaymentKind, within: PaymentContext, withFunds: ReturnType<typeof fundsOf>) => {
-    const result = chooseMethod(from, kind, config.salesCurrency, within, withFunds);
+    const result = chooseMethod(from, kind, payCurrency, within, withFunds);
     if (!result.ok) {
       toast.warning(result.text, { title: result.title });
       return;
@@ -111,7 +115,7 @@ export function PaymentDialog({ split, onClose }: CheckoutSlotProps) {
           if (current) askAmount(current, kind, within, fundsOf(picked));
           return;
         }
-        const opening = list ? openPaymentWindow({ splitMode: split, initial: first ? kindOfMethod(first) : null, currency: config.salesCurrency }, within) : null;
+        const opening = list ? openPaymentWindow({ splitMode: split, initial: first ? kindOfMethod(first) : null, currency: payCurrency }, within) : null;
         if (opening) apply(opening, kind, within, fundsOf(picked));
       },
       drop: onClose,
@@ -122,7 +126,7 @@ export function PaymentDialog({ split, onClose }: CheckoutSlotProps) {
       toast.warning(NO_BONUS.text, { title: NO_BONUS.title });
       return;
     }
-    setAmountDraft({ title: kind.methodLabel, draft: openAmountDraft(from, kind, config.salesCurrency, within, withFunds) });
+    setAmountDraft({ title: kind.methodLabel, draft: openAmountDraft(from, kind, payCurrency, within, withFunds) });
   };
 
   const saveAmount = (draft: AmountDraft, amount: number): string | null => {
@@ -153,14 +157,22 @@ export function PaymentDialog({ split, onClose }: CheckoutSlotProps) {
     setState({ ...setLineAmount(state, state.selectedIndex, Number(text || '0'), context, funds), typedAmount: text === '' ? null : Number(text) });
   };
 
+  const selectedLine = state && state.selectedIndex !== null ? state.lines[state.selectedIndex] : undefined;
+  const typedDecimals = selectedLine ? currencyDecimals(selectedLine.currency) : 0;
+
+  const changeCurrency = (currency: CurrencyCode) => {
+    if (state) setState(convertPaymentLines(state, currency, context));
+    setPayCurrency(currency);
+    setTyped('');
+  };
+
   const typeFromKeyboard = (event: KeyboardEvent<HTMLElement>) => {
     const key = /^[0-9]$/.test(event.key) ? (event.key as KeypadKey) : AMOUNT_KEYS[event.key];
     if (!key || busy) return;
     event.preventDefault();
-    type(pressKey(typed, key, { maxLength: 12, decimals: 0 }));
+    type(pressKey(typed, key, { maxLength: 12, decimals: typedDecimals }));
   };
 
-  const selectedLine = state && state.selectedIndex !== null ? state.lines[state.selectedIndex] : undefined;
   const summary = paymentSummary(state?.lines ?? [], context.total);
   const enabled = state !== null && canSubmitPayment(state, context, { hasReceiptLines: items.length > 0, busy });
 
@@ -194,7 +206,7 @@ export function PaymentDialog({ split, onClose }: CheckoutSlotProps) {
     if (!state) return;
     setBusy(true);
     try {
-      if ((await submit(paymentSubmission(state, context), { print: !noPrint, change: summary.change })) === 'sold') {
+      if ((await submit(paymentSubmission(state, context), { print: !noPrint, change: summary.change, currency: payCurrency })) === 'sold') {
         onClose();
       }
     } finally {
@@ -226,7 +238,22 @@ export function PaymentDialog({ split, onClose }: CheckoutSlotProps) {
             <strong className="tabular" data-testid="payment-total">
               {formatSum(context.total)}
             </strong>
+            {payCurrency !== config.baseCurrency && (
+              <span className="payment__due-other tabular" data-testid="payment-total-currency">
+                {formatMoney(paymentAmountFor(context.total, payCurrency, context), payCurrency)}
+              </span>
+            )}
           </div>
+          {config.multiCurrencyEnabled && (
+            <div className="payment__currency" role="radiogroup" aria-label="Валюта оплаты">
+              <span>Валюта оплаты</span>
+              {acceptedCurrencies(config).map((code) => (
+                <ChoiceChip key={code} role="radio" active={code === payCurrency} onSelect={() => changeCurrency(code)}>
+                  {code}
+                </ChoiceChip>
+              ))}
+            </div>
+          )}
           {customer && (
             <div className="payment__customer" data-testid="payment-customer">
               <span>
@@ -341,6 +368,7 @@ export function PaymentDialog({ split, onClose }: CheckoutSlotProps) {
               label="Сумма оплаты"
               value={typed}
               maxLength={12}
+              decimals={typedDecimals}
               disabled={!state || state.selectedIndex === null || busy}
               onChange={type}
             />

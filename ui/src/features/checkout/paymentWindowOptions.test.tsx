@@ -61,6 +61,20 @@ describe('the payment window at the counter', { timeout: 20_000 }, () => {
   });
 });
 
+describe('the payment currency', { timeout: 20_000 }, () => {
+  it('converts the line to dollars and sends it with the total in sum as its base', async () => {
+    const { core, posted } = checkoutTill(undefined, { baseCurrency: 'UZS', multiCurrencyEnabled: true, usdToUzsRate: 12_500 });
+    const { user } = renderScreen(<PaymentDialog split={false} onClose={() => undefined} />, { core });
+    await loaded();
+    await user.click(within(screen.getByRole('radiogroup', { name: 'Валюта оплаты' })).getByRole('radio', { name: 'USD' }));
+    expect(screen.getByRole('button', { name: 'Изменить оплату Наличные' })).toHaveTextContent('3,76');
+    expect(screen.getByTestId('payment-total-currency')).toHaveTextContent('3,76');
+    await user.click(screen.getByRole('button', { name: 'Провести' }));
+    await waitFor(() => expect(posted()).toHaveLength(1));
+    expect(posted()[0]?.payments).toEqual([expect.objectContaining({ method: 'cash', currency: 'USD', amount: 3.76, amountBase: 47_000 })]);
+  });
+});
+
 describe('split payment on a phone', { timeout: 20_000 }, () => {
   function onPhone() {
     vi.stubGlobal('matchMedia', (query: string) => ({ matches: query.includes('max-width'), media: query, addEventListener: () => undefined, removeEventListener: () => undefined }));

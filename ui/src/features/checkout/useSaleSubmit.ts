@@ -3,7 +3,7 @@ import { cartTotals, clearCart, newClientSaleId } from '../../domain/cart/cart';
 import type { PaymentSubmission } from '../../domain/checkout/paymentWindow';
 import { EARLIER_SALE_STANDS } from '../../domain/checkout/replayComparison';
 import { buildSaleRequest } from '../../domain/checkout/saleRequest';
-import type { CurrencyConfig } from '../../domain/money/currency';
+import type { CurrencyCode, CurrencyConfig } from '../../domain/money/currency';
 import { receiptCurrencyTotals, saleCurrency } from '../../domain/pricing/currencyTotals';
 import type { Shift } from '../../domain/shift/shiftRecord';
 import { isNetworkTypeFailure } from '../../core/api';
@@ -33,6 +33,8 @@ export interface SubmitOptions {
   print: boolean;
   // Cash handed back, for the success state; 0 when the payment was exact.
   change: number;
+  // "Валюта оплаты" in multi-currency mode: the sale's currency when the goods are in several.
+  currency?: CurrencyCode;
 }
 
 // Sends the open receipt as a sale with the payment the window made. One sale at a time; a
@@ -74,7 +76,7 @@ export function useSaleSubmit(till: Till, config: CurrencyConfig, shift: Shift |
       lines: cart.items,
       currencyContext,
       totals,
-      currency: saleCurrency(receiptCurrencyTotals(cart.items, totals.receiptDiscount, currencyContext), null, config),
+      currency: saleCurrency(receiptCurrencyTotals(cart.items, totals.receiptDiscount, currencyContext), options.currency ?? null, config),
       customerId: cart.customer?.id ?? null,
       bonusAccrual: accrualFor(loyalty, cart.items, cart.customer),
       salesChannel: null,
