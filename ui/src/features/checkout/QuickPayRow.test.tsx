@@ -93,7 +93,7 @@ describe('the quick payment row', { timeout: 20_000 }, () => {
     const { core } = checkoutTill();
     renderRow(core);
     await row();
-    const done = { change: 3_000, total: 47_000, sale: null, customer: null, printed: false };
+    const done = { title: 'Продажа проведена', change: 3_000, total: 47_000, sale: null, customer: null, printed: false };
 
     act(() => useSaleDone.getState().show(done));
     expect(screen.getByTestId('sale-done-change')).toHaveTextContent('3 000 сум');

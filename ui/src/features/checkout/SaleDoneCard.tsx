@@ -48,10 +48,10 @@ export function SaleDoneCard() {
   };
 
   return createPortal(
-    <div ref={card} className="sale-done" role="status" aria-label="Продажа проведена">
+    <div ref={card} className="sale-done" role="status" aria-label={done.title}>
       <div className="sale-done__title">
         <CircleCheck aria-hidden="true" size={24} />
-        <span>Продажа проведена</span>
+        <span>{done.title}</span>
       </div>
       {/* The change is what the cashier counts out; an exact payment shows what was paid. */}
       <div className="sale-done__change">

@@ -63,7 +63,7 @@ describe('the payment window at the counter', { timeout: 20_000 }, () => {
 
 describe('the payment currency', { timeout: 20_000 }, () => {
   it('converts the line to dollars and sends it with the total in sum as its base', async () => {
-    const { core, posted } = checkoutTill(undefined, { baseCurrency: 'UZS', multiCurrencyEnabled: true, usdToUzsRate: 12_500 });
+    const { core, posted } = checkoutTill({ currencyConfig: { baseCurrency: 'UZS', multiCurrencyEnabled: true, usdToUzsRate: 12_500 } });
     const { user } = renderScreen(<PaymentDialog split={false} onClose={() => undefined} />, { core });
     await loaded();
     await user.click(within(screen.getByRole('radiogroup', { name: 'Валюта оплаты' })).getByRole('radio', { name: 'USD' }));

@@ -112,11 +112,12 @@ export function useSaleSubmit(till: Till, config: CurrencyConfig, shift: Shift |
         refresh.queued(till);
         const text = core.host ? SAVED_OFFLINE.desktopText : SAVED_OFFLINE.browserText;
         toast.success(text, { title: SAVED_OFFLINE.title, durationMs: 8_000 });
-        done({ change: options.change, total: body.total, sale: null, customer: cart.customer, printed: false });
+        done({ title: SAVED_OFFLINE.title, change: options.change, total: body.total, sale: null, customer: cart.customer, printed: false });
         return 'sold';
       }
       void salePrint.afterSale(printRoute, outcome.answer, cart.customer);
       done({
+        title: 'Продажа проведена',
         change: options.change,
         total: body.total,
         sale: outcome.answer.sale,
