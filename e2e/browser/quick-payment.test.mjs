@@ -83,6 +83,9 @@ describe('paying from the receipt', { timeout: 300_000 }, () => {
     await tile(1).click();
     await page.keyboard.press('F6');
     await paid();
+    await page.setViewportSize(PHONE);
+    await shot('sale-done-phone');
+    await page.setViewportSize(TILL);
     const sales = await salesOnBackend();
     assert.equal(sales.length, 2);
     assert.ok(sales.every((sale) => sale.paymentMethod === 'cash'));

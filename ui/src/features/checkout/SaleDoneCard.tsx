@@ -20,6 +20,9 @@ export function SaleDoneCard() {
   const toast = useToast();
   const card = useRef<HTMLDivElement>(null);
 
+  // Leaving the sales screen ends it: it is not shown again on the way back.
+  useEffect(() => dismiss, [dismiss]);
+
   useEffect(() => {
     if (!done) return;
     const timer = window.setTimeout(dismiss, SALE_DONE_MS);
