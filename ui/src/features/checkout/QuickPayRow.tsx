@@ -1,4 +1,5 @@
 import { Gift, HandCoins, MoreHorizontal } from 'lucide-react';
+import type { ReactNode } from 'react';
 import { canCheckout } from '../../domain/checkout/checkoutGate';
 import { BONUS_LABEL } from '../../domain/checkout/paymentLine';
 import { BONUS_CODE, DEBT_CODE, firstCashMethod, methodKey, quickRow } from '../../domain/checkout/paymentMethods';
@@ -31,7 +32,7 @@ export function QuickPayRow({ precheck, openWindow, keysActive }: QuickPaySlotPr
   });
 
   const { shown, moreCount } = quickRow(methods ?? []);
-  const quick = (code: string, label: string, icon: React.ReactNode) => (
+  const quick = (code: string, label: string, icon: ReactNode) => (
     <button key={code} type="button" className="quick-pay__method" disabled={disabled} onClick={() => void pay(code)}>
       {icon}
       <span>{label}</span>
