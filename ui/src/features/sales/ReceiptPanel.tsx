@@ -1,5 +1,5 @@
 import { ShoppingBasket, Split } from 'lucide-react';
-import { useCallback, useMemo } from 'react';
+import { useCallback, useMemo, type ReactNode } from 'react';
 import type { Product } from '../../domain/catalog/product';
 import { updateQty } from '../../domain/cart/cart';
 import { screenQuantity, screenQuantityCap } from '../../domain/cart/cartLine';
@@ -15,6 +15,8 @@ export interface ReceiptPanelProps {
   productById: ReadonlyMap<string, Product>;
   branchAllowsNegativeStock: boolean;
   onPay: (split: boolean) => void;
+  // The quick payment row, from the checkout.
+  quickPay?: ReactNode;
   onHold: () => Promise<void>;
   onShowParked: () => void;
   onClear: () => void;
@@ -26,7 +28,7 @@ export interface ReceiptPanelProps {
 // The open receipt: its lines, the receipt discount, the total and the pay buttons, which stay
 // in view however long the receipt grows.
 export function ReceiptPanel(props: ReceiptPanelProps) {
-  const { productById, branchAllowsNegativeStock, onPay, onHold, onShowParked, onClear, onEditLine, onRemoveLine, onEditDiscount } = props;
+  const { productById, branchAllowsNegativeStock, onPay, quickPay, onHold, onShowParked, onClear, onEditLine, onRemoveLine, onEditDiscount } = props;
   const store = useCartStore();
   const items = useCart((state) => state.items);
   const selected = useCart((state) => state.selectedItemId);
@@ -122,6 +124,7 @@ export function ReceiptPanel(props: ReceiptPanelProps) {
             </dd>
           </div>
         </dl>
+        {quickPay}
         <div className="receipt__pay">
           <Button icon={Split} size="large" disabled={empty || totals.receiptTotal <= 0} onPress={() => onPay(true)}>
             Разделить

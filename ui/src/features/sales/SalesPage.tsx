@@ -2,7 +2,7 @@ import { useCallback, useMemo, useState } from 'react';
 import { useNavigate } from 'react-router';
 import type { Product } from '../../domain/catalog/product';
 import { paymentPrecheck } from '../../domain/checkout/checkoutGate';
-import { useCart, useCartStore, useCategories, useCurrentShift, usePaymentMethods, usePricesConfirmed, useProducts, useTill, type CheckoutSlot } from '../../core/selling';
+import { useCart, useCartStore, useCategories, useCurrentShift, usePaymentMethods, usePricesConfirmed, useProducts, useTill, type CheckoutSlot, type QuickPaySlot } from '../../core/selling';
 import { useToast } from '../../ui';
 import { CatalogPanel } from './CatalogPanel';
 import { ClearReceiptDialog } from './ClearReceiptDialog';
@@ -27,7 +27,7 @@ type Open =
 
 // The sales screen: the catalog beside the open receipt (a bottom sheet on a phone). The
 // payment window comes in through `Checkout`, from the route table.
-export function SalesPage({ Checkout }: { Checkout: CheckoutSlot }) {
+export function SalesPage({ Checkout, QuickPay }: { Checkout: CheckoutSlot; QuickPay?: QuickPaySlot }) {
   const till = useTill();
   const navigate = useNavigate();
   const toast = useToast();
@@ -63,7 +63,8 @@ export function SalesPage({ Checkout }: { Checkout: CheckoutSlot }) {
     [addProduct],
   );
 
-  const pay = (split: boolean) => {
+  // The checks before any payment, the quick row's included; false when one refused.
+  const precheck = () => {
     const refusal = paymentPrecheck({
       lineCount: cart.getState().items.length,
       pricesConfirmed,
@@ -77,9 +78,12 @@ export function SalesPage({ Checkout }: { Checkout: CheckoutSlot }) {
       if (refusal.openShiftScreen) {
         void navigate('/shift');
       }
-      return;
+      return false;
     }
-    setOpen({ kind: 'pay', split });
+    return true;
+  };
+  const pay = (split: boolean) => {
+    if (precheck()) setOpen({ kind: 'pay', split });
   };
 
   return (
@@ -97,6 +101,7 @@ export function SalesPage({ Checkout }: { Checkout: CheckoutSlot }) {
           productById={productById}
           branchAllowsNegativeStock={branchAllowsNegativeStock}
           onPay={pay}
+          quickPay={QuickPay && <QuickPay precheck={precheck} openWindow={pay} keysActive={open.kind === 'none'} />}
           onHold={actions.hold}
           onShowParked={() => setOpen({ kind: 'parked' })}
           onClear={() => setOpen({ kind: 'clear' })}
