@@ -77,20 +77,20 @@ TEST(PrintRetryPolicy, ReportsAndRetriesFitOnlyTheirStates) {
        }) {
     SCOPED_TRACE(std::string(c.from) + " report " + std::to_string(c.report));
     store::PrintJob job = job_in(c.from, 1);
-    std::optional<ApiError> refusal;
+    Checked<> moved;
     switch (c.report) {
-      case kStarted: refusal = report_started(job, now); break;
-      case kCompleted: refusal = report_completed(job, now); break;
-      case kFailed: refusal = report_failed(job, certain, now); break;
-      case kRetry: refusal = retry_by_hand(job, now); break;
+      case kStarted: moved = report_started(job, now); break;
+      case kCompleted: moved = report_completed(job, now); break;
+      case kFailed: moved = report_failed(job, certain, now); break;
+      case kRetry: moved = retry_by_hand(job, now); break;
     }
     if (c.to == nullptr) {
-      ASSERT_TRUE(refusal.has_value());
-      EXPECT_EQ(refusal->status, 409);
-      EXPECT_EQ(refusal->code, "PRINT_JOB_STATE");
+      ASSERT_FALSE(moved.has_value());
+      EXPECT_EQ(moved.error().status, 409);
+      EXPECT_EQ(moved.error().code, "PRINT_JOB_STATE");
       EXPECT_EQ(job.status, c.from);
     } else {
-      EXPECT_FALSE(refusal.has_value()) << refusal->message;
+      EXPECT_TRUE(moved.has_value()) << moved.error().message;
       EXPECT_EQ(job.status, c.to);
     }
   }

@@ -243,7 +243,7 @@ describe('a price list on the receipt', { timeout: 300_000 }, () => {
     await sheet.click();
     await page.setViewportSize(TILL);
 
-    await page.getByRole('button', { name: 'Ещё' }).click();
+    await page.getByRole('button', { name: 'Ещё', exact: true }).click();
     await page.getByRole('menuitem', { name: 'Цена продажи' }).click();
     const dialog = page.getByRole('dialog', { name: 'Цена продажи' });
     assert.equal(sumOf(await dialog.getByTestId('sale-price-before').innerText()), expectedTotal);

@@ -5,6 +5,7 @@
 // the stored record). No handler builds an error body by hand.
 #pragma once
 
+#include <expected>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,11 @@ struct ApiError {
   // 503: the store is too busy to take the request now; the till retries.
   static ApiError busy();
 };
+
+// What a helper answers: its result, or the refusal to answer with. A check
+// that has no result of its own is a Checked<>; the caller passes a refusal on
+// with VERBIX_TRY_VOID (common/try.h).
+template <class T = void>
+using Checked = std::expected<T, ApiError>;
 
 }  // namespace verbix::backend

@@ -48,31 +48,30 @@ std::string approval_request_hash(const Request& request, const json& body) {
                            sorted_json(body.is_object() ? body : json::object()));
 }
 
-std::optional<ApiError> check_admin_approval(store::Db& db, const Session& session,
-                                             std::span<const std::string> permissions,
-                                             const Request& request, const json& body,
-                                             TimePoint now) {
+Checked<> check_admin_approval(store::Db& db, const Session& session,
+                               std::span<const std::string> permissions, const Request& request,
+                               const json& body, TimePoint now) {
   std::vector<std::string> needed = needing_approval(person_at_till(db, session), permissions);
-  if (needed.empty()) return std::nullopt;
+  if (needed.empty()) return {};
   if (!utf8_query(request.query)) {
-    return ApiError::bad_request("Параметры в адресе запроса должны быть текстом в UTF-8",
-                                 "VALIDATION_ERROR");
+    return std::unexpected(ApiError::bad_request(
+        "Параметры в адресе запроса должны быть текстом в UTF-8", "VALIDATION_ERROR"));
   }
   std::string hash = approval_request_hash(request, body);
   ApiError refusal = ApiError::approval_required(needed.front(), needed, hash);
 
   std::string_view presented = trim(request.header(kApprovalHeader));
-  if (presented.empty()) return refusal;
+  if (presented.empty()) return std::unexpected(refusal);
   auto token = store::find_approval_token(db, store::token_hash(presented));
   if (token && token->session_id == session.id && token->request_hash == hash &&
       covers(token->permissions, needed) && still_valid(*token, now) &&
       store::use_approval_token(db, token->id, now)) {
-    return std::nullopt;
+    return {};
   }
   refusal.message =
       "Подтверждение администратора недействительно или уже использовано. Подтвердите действие "
       "снова.";
-  return refusal;
+  return std::unexpected(refusal);
 }
 
 }  // namespace verbix::backend

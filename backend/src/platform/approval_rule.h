@@ -33,9 +33,8 @@ std::string approval_request_hash(const Request& request, const json& body);
 // nullopt when the request may proceed (nothing needs approval, or a valid
 // token came with it and is now used); otherwise the refusal to answer with
 // (400 for a query that is not UTF-8, which no hash can be made of).
-std::optional<ApiError> check_admin_approval(store::Db& db, const Session& session,
-                                             std::span<const std::string> permissions,
-                                             const Request& request, const json& body,
-                                             TimePoint now);
+Checked<> check_admin_approval(store::Db& db, const Session& session,
+                               std::span<const std::string> permissions, const Request& request,
+                               const json& body, TimePoint now);
 
 }  // namespace verbix::backend

@@ -61,7 +61,9 @@ Response run_read(const Platform& platform, const Route& route, const Request& r
   auto session = resolve(platform, route, request, db, now);
   if (!session) return error_response(session.error());
   Call call(request, body, std::move(*session), now, db, *platform.services, nullptr);
-  if (auto refusal = check_rights(call, route.rules)) return error_response(*refusal);
+  if (auto allowed = check_rights(call, route.rules); !allowed) {
+    return error_response(allowed.error());
+  }
   Outcome outcome = route.handler(call);
   if (!outcome) return error_response(outcome.error());
   return reply_response(std::move(*outcome));
@@ -83,7 +85,7 @@ WriteStep run_write(const Platform& platform, const Route& route, const Request&
   std::vector<Event> events;
   Call call(request, body, *session, now, &db, *platform.services, &events);
   // Before the replay too: a stored answer is not for a locked till or another employee.
-  if (auto refusal = check_rights(call, route.rules)) return refused(*refusal);
+  if (auto allowed = check_rights(call, route.rules); !allowed) return refused(allowed.error());
 
   std::string key;
   if (!route.rules.key.empty()) {
@@ -92,8 +94,9 @@ WriteStep run_write(const Platform& platform, const Route& route, const Request&
     key = std::move(*value);
     if (auto stored = store::find_answer(db, scope, route_id, key)) {
       if (route.rules.replay_check) {
-        if (auto refusal = route.rules.replay_check(stored->request, stored->answer, body)) {
-          return refused(*refusal);
+        auto replay = route.rules.replay_check(stored->request, stored->answer, body);
+        if (!replay) {
+          return refused(replay.error());
         }
       }
       stored->answer["replayed"] = true;
@@ -109,8 +112,9 @@ WriteStep run_write(const Platform& platform, const Route& route, const Request&
         applies.push_back(permission);
       }
     }
-    if (auto refusal = check_admin_approval(db, **session, applies, request, body, now)) {
-      return refused(*refusal);
+    if (auto approved = check_admin_approval(db, **session, applies, request, body, now);
+        !approved) {
+      return refused(approved.error());
     }
   }
 

@@ -17,9 +17,6 @@
 
 namespace verbix::backend {
 
-template <class T>
-using Checked = std::expected<T, ApiError>;
-
 class Fields {
  public:
   // A body (values keep their JSON types) or a query string (`as_text`: every

@@ -70,14 +70,16 @@ std::optional<std::int64_t> place_branch(const Call& call, const Place& place) {
 
 }  // namespace
 
-std::optional<ApiError> check_rights(const Call& call, const Rules& rules) {
-  if (!call.session) return std::nullopt;
+Checked<> check_rights(const Call& call, const Rules& rules) {
+  if (!call.session) return {};
   const Session& till = call.till();
   const bool is_locked = !till.user_id.has_value();
-  if (!rules.rights) return is_locked ? std::optional(locked()) : std::nullopt;
+  if (!rules.rights && is_locked) return std::unexpected(locked());
+  if (!rules.rights) return {};
   const Rights& rights = *rules.rights;
-  if (is_locked) return rights.locked ? std::nullopt : std::optional(locked());
-  if (rights.any_of.empty() && rights.places.empty()) return std::nullopt;
+  if (is_locked && !rights.locked) return std::unexpected(locked());
+  if (is_locked) return {};
+  if (rights.any_of.empty() && rights.places.empty()) return {};
 
   const store::StaffRow person = person_at_till(call.db(), till);
   bool allowed = rights.any_of.empty();
@@ -87,13 +89,14 @@ std::optional<ApiError> check_rights(const Call& call, const Rules& rules) {
       break;
     }
   }
-  if (!allowed) return denied(rights.any_of.front());
-  if (till.branch_id && !has_branch_access(person, *till.branch_id)) return branch_denied();
+  if (!allowed) return std::unexpected(denied(rights.any_of.front()));
+  if (till.branch_id && !has_branch_access(person, *till.branch_id))
+    return std::unexpected(branch_denied());
   for (const Place& place : rights.places) {
     auto branch = place_branch(call, place);
-    if (branch && !has_branch_access(person, *branch)) return branch_denied();
+    if (branch && !has_branch_access(person, *branch)) return std::unexpected(branch_denied());
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace verbix::backend

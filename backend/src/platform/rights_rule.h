@@ -22,6 +22,6 @@
 
 namespace verbix::backend {
 
-std::optional<ApiError> check_rights(const Call& call, const Rules& rules);
+Checked<> check_rights(const Call& call, const Rules& rules);
 
 }  // namespace verbix::backend

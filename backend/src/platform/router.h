@@ -40,11 +40,11 @@ inline constexpr std::size_t kDefaultBodyLimit = 1024 * 1024;
 // Bodies that carry photos as data URLs: up to three of 4 MiB each, base64-grown.
 inline constexpr std::size_t kPhotoBodyLimit = 24 * 1024 * 1024;
 
-// A stored answer's request against a repeat with the same key: nullopt lets
-// the repeat replay the stored answer, an error refuses it (a key reused for a
+// A stored answer's request against a repeat with the same key: success lets
+// the repeat replay the stored answer, a refusal refuses it (a key reused for a
 // different sale, say).
-using ReplayCheck = std::function<std::optional<ApiError>(
-    const json& stored_request, const json& stored_answer, const json& repeat)>;
+using ReplayCheck = std::function<Checked<>(const json& stored_request, const json& stored_answer,
+                                            const json& repeat)>;
 
 // Whether this request does what an approval key protects (a sale without a
 // discount does not apply one); unset: every key of the route applies. It may

@@ -162,24 +162,24 @@ std::int64_t category_named(Call& call, const std::string& name) {
 }
 
 // Reads the product fields present in the body over `fields`.
-std::optional<ApiError> read_product_fields(Call& call, store::ProductFields& fields) {
+Checked<> read_product_fields(Call& call, store::ProductFields& fields) {
   const Fields& b = call.body;
-  auto take_text = [&](const char* key, std::string& into) -> std::optional<ApiError> {
+  auto take_text = [&](const char* key, std::string& into) -> Checked<> {
     auto value = b.optional<std::string>(key);
-    if (!value) return value.error();
+    if (!value) return std::unexpected(value.error());
     if (*value) into = std::string(trim(**value));
-    return std::nullopt;
+    return {};
   };
   if (b.has("name")) {
     auto name = b.text("name");
-    if (!name) return name.error();
+    if (!name) return std::unexpected(name.error());
     fields.name = *name;
   }
   if (b.has("kind")) {
     auto kind = b.text("kind");
-    if (!kind) return kind.error();
+    if (!kind) return std::unexpected(kind.error());
     if (*kind != "sale" && *kind != "service" && *kind != "consumable") {
-      return b.invalid("kind", "одним из: sale, service, consumable");
+      return std::unexpected(b.invalid("kind", "одним из: sale, service, consumable"));
     }
     fields.kind = *kind;
   }
@@ -188,52 +188,53 @@ std::optional<ApiError> read_product_fields(Call& call, store::ProductFields& fi
         std::pair{"size", &fields.size}, std::pair{"height", &fields.height},
         std::pair{"supplier", &fields.supplier}, std::pair{"imageUrl", &fields.image_url},
         std::pair{"sku", &fields.sku}, std::pair{"internalBarcode", &fields.internal_barcode}}) {
-    if (auto refusal = take_text(key, *into)) return refusal;
+    VERBIX_TRY_VOID(take_text(key, *into));
   }
   if (fields.unit.empty()) fields.unit = fields.kind == "service" ? "усл." : "шт.";
   if (b.has("manufacturerBarcodes")) {
     auto codes = b.optional<std::vector<std::string>>("manufacturerBarcodes");
-    if (!codes) return codes.error();
+    if (!codes) return std::unexpected(codes.error());
     fields.manufacturer_barcodes = codes->value_or(std::vector<std::string>{});
   }
   if (b.has("price")) {
     auto price = b.money("price", 0);
-    if (!price) return price.error();
+    if (!price) return std::unexpected(price.error());
     fields.price = *price;
   }
   if (b.has("cost")) {
     auto cost = b.optional_money("cost", 0);
-    if (!cost) return cost.error();
+    if (!cost) return std::unexpected(cost.error());
     fields.cost = cost->value_or(0);
   }
-  if (fields.price <= 0) return b.invalid("price", "суммой больше нуля");
-  if (fields.cost < 0) return b.invalid("cost", "суммой не меньше нуля");
+  if (fields.price <= 0) return std::unexpected(b.invalid("price", "суммой больше нуля"));
+  if (fields.cost < 0) return std::unexpected(b.invalid("cost", "суммой не меньше нуля"));
   if (b.has("minStock") && !b.value()["minStock"].is_null()) {
     auto min_stock = to_minor(b.value()["minStock"], kQtyScale);
-    if (!min_stock || *min_stock < 0) return b.invalid("minStock", "количеством не меньше нуля");
+    if (!min_stock || *min_stock < 0)
+      return std::unexpected(b.invalid("minStock", "количеством не меньше нуля"));
     fields.min_stock = *min_stock;
   }
   if (b.has("categoryId")) {
     auto id = b.optional_id("categoryId");
-    if (!id) return id.error();
+    if (!id) return std::unexpected(id.error());
     if (*id && !store::find_category(call.db(), call.till().organisation_id, **id)) {
-      return ApiError::not_found("Категория не найдена", "CATEGORY_NOT_FOUND");
+      return std::unexpected(ApiError::not_found("Категория не найдена", "CATEGORY_NOT_FOUND"));
     }
     fields.category_id = *id;
   } else if (b.has("category")) {
     auto name = b.optional<std::string>("category");
-    if (!name) return name.error();
+    if (!name) return std::unexpected(name.error());
     std::string chosen = name->value_or("");
     if (!trim(chosen).empty()) fields.category_id = category_named(call, std::string(trim(chosen)));
   }
   if (fields.kind == "service" && !fields.category_id)
     fields.category_id = category_named(call, "Услуги");
-  return std::nullopt;
+  return {};
 }
 
 // A code must name one product only.
-std::optional<ApiError> check_codes_free(Call& call, const store::ProductFields& fields,
-                                         std::optional<std::int64_t> self) {
+Checked<> check_codes_free(Call& call, const store::ProductFields& fields,
+                           std::optional<std::int64_t> self) {
   std::vector<std::string> codes = fields.manufacturer_barcodes;
   if (!fields.sku.empty()) codes.push_back(fields.sku);
   if (!fields.internal_barcode.empty()) codes.push_back(fields.internal_barcode);
@@ -241,11 +242,11 @@ std::optional<ApiError> check_codes_free(Call& call, const store::ProductFields&
     for (const auto& other :
          store::products_with_code(call.db(), call.till().organisation_id, code)) {
       if (other.id == self) continue;
-      return ApiError::conflict("PRODUCT_CODE_TAKEN",
-                                "Код " + code + " уже занят товаром «" + other.name + "»");
+      return std::unexpected(ApiError::conflict(
+          "PRODUCT_CODE_TAKEN", "Код " + code + " уже занят товаром «" + other.name + "»"));
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 // The written product as the till sees it in `branch_id`, announced to the other tills.
@@ -264,12 +265,12 @@ Outcome product_answer(Call& call, std::int64_t id, std::int64_t branch_id) {
 Outcome create_product(Call& call) {
   store::ProductFields fields;
   VERBIX_TRY(fields.branch_id, requested_branch(call, call.body, "branchId"));
-  if (auto refusal = read_product_fields(call, fields)) return std::unexpected(*refusal);
+  VERBIX_TRY_VOID(read_product_fields(call, fields));
   if (fields.name.empty()) return std::unexpected(call.body.invalid("name", "названием товара"));
   if (fields.kind != "service" && fields.sku.empty()) {
     fields.sku = store::next_sku(call.db(), call.till().organisation_id);
   }
-  if (auto refusal = check_codes_free(call, fields, std::nullopt)) return std::unexpected(*refusal);
+  VERBIX_TRY_VOID(check_codes_free(call, fields, std::nullopt));
   auto id = store::insert_product(call.db(), call.till().organisation_id, fields, call.now);
   return product_answer(call, id, *fields.branch_id);
 }
@@ -281,8 +282,8 @@ Outcome update_product(Call& call) {
   if (id) product = store::find_product(call.db(), call.till().organisation_id, *id);
   if (!product) return std::unexpected(ApiError::not_found("Товар не найден", "PRODUCT_NOT_FOUND"));
   store::ProductFields fields = *product;
-  if (auto refusal = read_product_fields(call, fields)) return std::unexpected(*refusal);
-  if (auto refusal = check_codes_free(call, fields, product->id)) return std::unexpected(*refusal);
+  VERBIX_TRY_VOID(read_product_fields(call, fields));
+  VERBIX_TRY_VOID(check_codes_free(call, fields, product->id));
   store::update_product(call.db(), product->id, fields, call.now);
   return product_answer(call, product->id, branch_id);
 }
@@ -313,63 +314,63 @@ Outcome list_categories(Call& call) {
   return Reply(json{{"categories", std::move(out)}});
 }
 
-std::optional<ApiError> read_category_fields(Call& call, store::CategoryFields& fields,
-                                             std::optional<std::int64_t> self) {
+Checked<> read_category_fields(Call& call, store::CategoryFields& fields,
+                               std::optional<std::int64_t> self) {
   const Fields& b = call.body;
   const std::int64_t organisation = call.till().organisation_id;
   if (b.has("name") || !self) {
     auto name = b.text("name");
-    if (!name) return name.error();
+    if (!name) return std::unexpected(name.error());
     fields.name = *name;
   }
   if (b.has("parentId")) {
     auto parent = b.optional_id("parentId");
-    if (!parent) return parent.error();
+    if (!parent) return std::unexpected(parent.error());
     if (*parent) {
       auto found = store::find_category(call.db(), organisation, **parent);
       if (!found)
-        return ApiError::not_found("Родительская категория не найдена", "CATEGORY_NOT_FOUND");
+        return std::unexpected(
+            ApiError::not_found("Родительская категория не найдена", "CATEGORY_NOT_FOUND"));
       // Categories nest one level: a subcategory cannot hold others, nor hold itself.
       if (found->parent_id || **parent == self) {
-        return b.invalid("parentId", "категорией верхнего уровня");
+        return std::unexpected(b.invalid("parentId", "категорией верхнего уровня"));
       }
     }
     fields.parent_id = *parent;
   }
-  auto text = [&](const char* key, std::string& into) -> std::optional<ApiError> {
+  auto text = [&](const char* key, std::string& into) -> Checked<> {
     auto value = b.optional<std::string>(key);
-    if (!value) return value.error();
+    if (!value) return std::unexpected(value.error());
     if (*value) into = **value;
-    return std::nullopt;
+    return {};
   };
-  if (auto refusal = text("imageUrl", fields.image_url)) return refusal;
-  if (auto refusal = text("color", fields.color)) return refusal;
+  VERBIX_TRY_VOID(text("imageUrl", fields.image_url));
+  VERBIX_TRY_VOID(text("color", fields.color));
   if (fields.color.empty()) fields.color = "#0875D1";
   auto sort_order = b.optional<std::int32_t>("sortOrder");
-  if (!sort_order) return sort_order.error();
+  if (!sort_order) return std::unexpected(sort_order.error());
   if (*sort_order) fields.sort_order = **sort_order;
   auto all = b.optional<bool>("allBranches");
-  if (!all) return all.error();
+  if (!all) return std::unexpected(all.error());
   if (*all) fields.all_branches = **all;
   if (b.has("branchIds") && b.value()["branchIds"].is_array()) {
     fields.branch_ids.clear();
     for (const json& id : b.value()["branchIds"]) {
       json holder = {{"id", id}};
       auto branch = Fields::body(holder).id("id");
-      if (!branch) return b.invalid("branchIds", "списком идентификаторов филиалов");
+      if (!branch)
+        return std::unexpected(b.invalid("branchIds", "списком идентификаторов филиалов"));
       fields.branch_ids.push_back(*branch);
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 Outcome create_category(Call& call) {
   store::CategoryFields fields;
   VERBIX_TRY(fields.created_branch_id, requested_branch(call, call.body, "createdBranchId"));
   fields.branch_ids = {*fields.created_branch_id};
-  if (auto refusal = read_category_fields(call, fields, std::nullopt)) {
-    return std::unexpected(*refusal);
-  }
+  VERBIX_TRY_VOID(read_category_fields(call, fields, std::nullopt));
   const std::int64_t organisation = call.till().organisation_id;
   // A repeat of the same creation (the till's queue has no key for it) finds the first one.
   auto id = store::find_category_id(call.db(), organisation, fields.name, fields.parent_id);
@@ -395,9 +396,7 @@ Outcome update_category(Call& call) {
   if (!category)
     return std::unexpected(ApiError::not_found("Категория не найдена", "CATEGORY_NOT_FOUND"));
   store::CategoryFields fields = *category;
-  if (auto refusal = read_category_fields(call, fields, category->id)) {
-    return std::unexpected(*refusal);
-  }
+  VERBIX_TRY_VOID(read_category_fields(call, fields, category->id));
   store::update_category(call.db(), category->id, fields);
   call.emit({.name = "catalog:changed",
              .module = "catalog",

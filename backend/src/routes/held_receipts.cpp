@@ -80,9 +80,7 @@ Outcome hold_receipt(Call& call) {
   if (!held.user_id) held.user_id = call.till().user_id;
 
   VERBIX_TRY(auto goods, goods_of(call, held.items));
-  if (auto refusal = check_available(call, goods, branch_id, held.register_id)) {
-    return std::unexpected(*refusal);
-  }
+  VERBIX_TRY_VOID(check_available(call, goods, branch_id, held.register_id));
   store::insert_held_receipt(call.db(), call.till().organisation_id, held, call.now);
   // The goods move from the till's cart reservation to the held receipt's.
   auto source = call.source_client_id();

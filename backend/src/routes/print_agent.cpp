@@ -56,8 +56,8 @@ Checked<store::PrintJob> own_job(Call& call) {
   return *job;
 }
 
-Outcome save(Call& call, store::PrintJob& job, std::optional<ApiError> refusal) {
-  if (refusal) return std::unexpected(std::move(*refusal));
+Outcome save(Call& call, store::PrintJob& job, Checked<> moved) {
+  if (!moved) return std::unexpected(std::move(moved).error());
   store::update_print_job(call.db(), job);
   if (job.status == print_status::kQueued) call.emit(job_available(job));
   return Reply(json{{"job", print_job_json(job)}});

@@ -54,7 +54,7 @@ Outcome get_job(Call& call) {
 Outcome retry_job(Call& call) {
   sweep(call);
   VERBIX_TRY(auto job, job_in_path(call));
-  if (auto refusal = retry_by_hand(job, call.now)) return std::unexpected(std::move(*refusal));
+  VERBIX_TRY_VOID(retry_by_hand(job, call.now));
   auto target = online_target(call.db(), job.organisation_id, job.target_device_id, call.now);
   if (!target) return std::unexpected(target.error().refusal());
   store::update_print_job(call.db(), job);

@@ -126,34 +126,35 @@ Checked<SaleFigures> sale_figures_of(Call& call, const SaleRequest& sale,
 }
 
 // A price other than the shop's own was changed by hand: that takes the price right.
-std::optional<ApiError> check_prices(Call& call) {
+Checked<> check_prices(Call& call) {
   auto changed = changed_prices(call.db(), call.till().organisation_id, call.body.value());
-  if (changed.empty()) return std::nullopt;
+  if (changed.empty()) return {};
   store::StaffRow person = person_at_till(call.db(), call.till());
   if (has_permission(person, "pos.sales.changePrice") ||
       has_permission(person, "pos.receipt.changePrice")) {
-    return std::nullopt;
+    return {};
   }
   const ChangedPrice& first = changed.front();
-  return ApiError::forbidden("PRICE_CHANGE_FORBIDDEN", "Цена «" + first.name + "» в чеке " +
-                                                           sum_text(first.price) + ", в каталоге " +
-                                                           sum_text(first.shop_price) +
-                                                           ". У должности нет права менять цену.")
-      .with("index", first.index);
+  return std::unexpected(
+      ApiError::forbidden("PRICE_CHANGE_FORBIDDEN", "Цена «" + first.name + "» в чеке " +
+                                                        sum_text(first.price) + ", в каталоге " +
+                                                        sum_text(first.shop_price) +
+                                                        ". У должности нет права менять цену.")
+          .with("index", first.index));
 }
 
 // The accrual the till states must be the one the shop's bonus campaigns give.
-std::optional<ApiError> check_accrual(Call& call, const SaleRequest& sale) {
-  if (!sale.customer_id) return std::nullopt;  // nobody to credit: nothing is accrued
+Checked<> check_accrual(Call& call, const SaleRequest& sale) {
+  if (!sale.customer_id) return {};  // nobody to credit: nothing is accrued
   BonusAccrual rules = bonus_accrual(call.db(), call.till(), call.body.value());
   const bool agrees =
       rules.exact ? sale.bonus_accrual == rules.most : sale.bonus_accrual <= rules.most;
-  if (agrees) return std::nullopt;
-  return ApiError::unprocessable(
+  if (agrees) return {};
+  return std::unexpected(ApiError::unprocessable(
       "BONUS_ACCRUAL_MISMATCH", "Начисление " + std::to_string(sale.bonus_accrual) +
                                     " бонусов не совпадает с правилами лояльности магазина (" +
                                     (rules.exact ? "" : "не больше ") + std::to_string(rules.most) +
-                                    "). Обновите правила лояльности и повторите продажу.");
+                                    "). Обновите правила лояльности и повторите продажу."));
 }
 
 // The sale's customer as it stands, when the sale names one.
@@ -196,18 +197,16 @@ Outcome create_sale(Call& call) {
              read_sale_request(call.body, store::currency_config(call.db(), organisation)));
   VERBIX_TRY(auto shift, sale_shift(call, register_id, request.shift_id));
   VERBIX_TRY(auto figures, sale_figures_of(call, request, shift));
-  if (auto refusal = check_prices(call)) return std::unexpected(*refusal);
+  VERBIX_TRY_VOID(check_prices(call));
   VERBIX_TRY(auto customer, sale_customer(call, request));
-  if (auto refusal = check_accrual(call, request)) return std::unexpected(*refusal);
+  VERBIX_TRY_VOID(check_accrual(call, request));
   // The effects follow the backend's own figures of the sale.
   request.total = figures.total;
   request.delivery_amount = figures.delivery;
   VERBIX_TRY(auto goods, goods_of(call, request.lines));
   VERBIX_TRY(auto effects, sale_effects(request, goods.products, balances_of(customer)));
   VERBIX_TRY(auto warehouse, sales_warehouse_for(call, goods, branch_id));
-  if (auto refusal = check_available(call, goods, branch_id, register_id)) {
-    return std::unexpected(*refusal);
-  }
+  VERBIX_TRY_VOID(check_available(call, goods, branch_id, register_id));
 
   store::Sale sale;
   sale.branch_id = branch_id;
@@ -281,13 +280,14 @@ Outcome create_sale(Call& call) {
   return Reply(std::move(answer));
 }
 
-std::optional<ApiError> same_sale_or_refuse(const json& stored_request, const json& stored_answer,
-                                            const json& repeat) {
-  if (same_sale(stored_request, repeat)) return std::nullopt;
-  return ApiError::conflict("SALE_KEY_REUSED",
-                            "Этот чек уже проведён с другим составом или оплатой. Первая продажа "
-                            "остаётся в силе: проверьте журнал чеков.")
-      .with("sale", stored_answer.value("sale", json(nullptr)));
+Checked<> same_sale_or_refuse(const json& stored_request, const json& stored_answer,
+                              const json& repeat) {
+  if (same_sale(stored_request, repeat)) return {};
+  return std::unexpected(
+      ApiError::conflict("SALE_KEY_REUSED",
+                         "Этот чек уже проведён с другим составом или оплатой. Первая продажа "
+                         "остаётся в силе: проверьте журнал чеков.")
+          .with("sale", stored_answer.value("sale", json(nullptr))));
 }
 
 // The branch's sales, newest first, with optional register and shift filters.

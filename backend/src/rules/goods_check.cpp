@@ -36,9 +36,9 @@ Checked<Goods> goods_of(Call& call, const std::vector<store::ReceiptLine>& lines
   return goods;
 }
 
-std::optional<ApiError> check_available(Call& call, const Goods& goods, std::int64_t branch_id,
-                                        std::optional<std::int64_t> register_id) {
-  if (goods.qty.empty() || store::allow_negative_stock(call.db(), branch_id)) return std::nullopt;
+Checked<> check_available(Call& call, const Goods& goods, std::int64_t branch_id,
+                          std::optional<std::int64_t> register_id) {
+  if (goods.qty.empty() || store::allow_negative_stock(call.db(), branch_id)) return {};
   std::vector<std::int64_t> ids;
   for (const auto& [id, qty] : goods.qty) ids.push_back(id);
   store::StockViewer viewer{branch_id, register_id, call.source_client_id(), call.now};
@@ -47,14 +47,15 @@ std::optional<ApiError> check_available(Call& call, const Goods& goods, std::int
     std::int64_t available = figures[id].available_for_viewer(false);
     if (qty <= available) continue;
     const store::Product& product = goods.products.at(id);
-    return ApiError::conflict("INSUFFICIENT_STOCK", "Недостаточно остатка: «" + product.name +
-                                                        "» — доступно " + qty_text(available) +
-                                                        " " + product.unit + ", в чеке " +
-                                                        qty_text(qty) + " " + product.unit + ".")
-        .with("productId", id)
-        .with("available", qty_json(available));
+    return std::unexpected(
+        ApiError::conflict("INSUFFICIENT_STOCK", "Недостаточно остатка: «" + product.name +
+                                                     "» — доступно " + qty_text(available) + " " +
+                                                     product.unit + ", в чеке " + qty_text(qty) +
+                                                     " " + product.unit + ".")
+            .with("productId", id)
+            .with("available", qty_json(available)));
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace verbix::backend

@@ -31,7 +31,7 @@ Checked<Goods> goods_of(Call& call, const std::vector<store::ReceiptLine>& lines
 
 // Unless the branch sells below zero, every product must be there, not counting
 // what other tills and held receipts hold; what this till holds is its own.
-std::optional<ApiError> check_available(Call& call, const Goods& goods, std::int64_t branch_id,
-                                        std::optional<std::int64_t> register_id);
+Checked<> check_available(Call& call, const Goods& goods, std::int64_t branch_id,
+                          std::optional<std::int64_t> register_id);
 
 }  // namespace verbix::backend

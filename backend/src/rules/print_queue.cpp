@@ -160,40 +160,40 @@ void apply_failure(store::PrintJob& job, const FailureReport& report, TimePoint 
   }
 }
 
-std::optional<ApiError> report_started(store::PrintJob& job, TimePoint now) {
-  if (job.status == print_status::kStarted) return std::nullopt;
-  if (job.status != print_status::kClaimed) return wrong_state(job, "начать печать нельзя");
+Checked<> report_started(store::PrintJob& job, TimePoint now) {
+  if (job.status == print_status::kStarted) return {};
+  if (job.status != print_status::kClaimed)
+    return std::unexpected(wrong_state(job, "начать печать нельзя"));
   job.status = print_status::kStarted;
   job.started_at = iso8601(now);
   job.updated_at = iso8601(now);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<ApiError> report_completed(store::PrintJob& job, TimePoint now) {
-  if (job.status == print_status::kCompleted) return std::nullopt;
+Checked<> report_completed(store::PrintJob& job, TimePoint now) {
+  if (job.status == print_status::kCompleted) return {};
   if (job.status != print_status::kClaimed && job.status != print_status::kStarted) {
-    return wrong_state(job, "завершить печать нельзя");
+    return std::unexpected(wrong_state(job, "завершить печать нельзя"));
   }
   close(job, print_status::kCompleted, now);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<ApiError> report_failed(store::PrintJob& job, const FailureReport& report,
-                                      TimePoint now) {
+Checked<> report_failed(store::PrintJob& job, const FailureReport& report, TimePoint now) {
   if (job.status != print_status::kClaimed && job.status != print_status::kStarted) {
-    return wrong_state(job, "сообщить об ошибке печати нельзя");
+    return std::unexpected(wrong_state(job, "сообщить об ошибке печати нельзя"));
   }
   apply_failure(job, report, now);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<ApiError> retry_by_hand(store::PrintJob& job, TimePoint now) {
+Checked<> retry_by_hand(store::PrintJob& job, TimePoint now) {
   if (job.status != print_status::kFailed && job.status != print_status::kExpired) {
-    return wrong_state(job, "повторить можно только ненапечатанное задание");
+    return std::unexpected(wrong_state(job, "повторить можно только ненапечатанное задание"));
   }
   job.max_attempts = std::max(job.max_attempts, job.attempt_count + 1);
   reopen(job, now);
-  return std::nullopt;
+  return {};
 }
 
 std::vector<store::PrintJob> sweep_stale_jobs(store::Db& db, std::int64_t organisation_id,

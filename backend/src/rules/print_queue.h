@@ -109,12 +109,11 @@ void apply_failure(store::PrintJob& job, const FailureReport& report, TimePoint 
 // The agent's reports on a job it claimed. A report that does not fit the
 // job's state is refused (409) and changes nothing; a repeated "started" or
 // "complete" is answered with the job as it is.
-std::optional<ApiError> report_started(store::PrintJob& job, TimePoint now);
-std::optional<ApiError> report_completed(store::PrintJob& job, TimePoint now);
-std::optional<ApiError> report_failed(store::PrintJob& job, const FailureReport& report,
-                                      TimePoint now);
+Checked<> report_started(store::PrintJob& job, TimePoint now);
+Checked<> report_completed(store::PrintJob& job, TimePoint now);
+Checked<> report_failed(store::PrintJob& job, const FailureReport& report, TimePoint now);
 // A FAILED or EXPIRED job queued again from a till, with at least one attempt left.
-std::optional<ApiError> retry_by_hand(store::PrintJob& job, TimePoint now);
+Checked<> retry_by_hand(store::PrintJob& job, TimePoint now);
 
 // Ends or requeues the organisation's forgotten jobs; returns those queued again.
 std::vector<store::PrintJob> sweep_stale_jobs(store::Db& db, std::int64_t organisation_id,

@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 
+#include "common/try.h"
 #include "core/money.h"
 #include "rules/amounts.h"
 
@@ -76,36 +77,39 @@ double nearest_rate(const std::vector<double>& rates, double rate) {
   });
 }
 
-std::optional<ApiError> check_foreign(const FigurePayment& p, const ConfiguredRates& rates,
-                                      std::size_t receipt_lines) {
+Checked<> check_foreign(const FigurePayment& p, const ConfiguredRates& rates,
+                        std::size_t receipt_lines) {
   const std::string amount = money_text(p.amount, p.currency);
   if (!std::isfinite(p.rate) || p.rate <= 0 || p.rate > kMaxRate) {
-    return refuse("EXCHANGE_RATE_INVALID",
-                  "Курс оплаты " + amount + " вне допустимого диапазона. Обновите курсы валют.");
+    return std::unexpected(
+        refuse("EXCHANGE_RATE_INVALID",
+               "Курс оплаты " + amount + " вне допустимого диапазона. Обновите курсы валют."));
   }
   auto configured = rates.find(p.currency);
   if (configured == rates.end() || configured->second.empty()) {
-    return refuse("CURRENCY_NOT_ACCEPTED",
-                  "Магазин не принимает оплату в " + p.currency + ". Выберите другую валюту.");
+    return std::unexpected(
+        refuse("CURRENCY_NOT_ACCEPTED",
+               "Магазин не принимает оплату в " + p.currency + ". Выберите другую валюту."));
   }
   const double units = static_cast<double>(p.amount) / 100.0;
   const double rate = nearest_rate(configured->second, p.rate);
   const double allowance = foreign_rounding_allowance(units, rate, receipt_lines);
   if (std::fabs(units * (p.rate - rate)) > allowance) {
-    return refuse("EXCHANGE_RATE_NOT_CONFIGURED",
-                  "Курс " + rate_text(p.rate) + " за " + p.currency + " в оплате " + amount +
-                      " не совпадает с курсом магазина " + rate_text(rate) +
-                      ". Обновите курсы валют и повторите оплату.");
+    return std::unexpected(refuse("EXCHANGE_RATE_NOT_CONFIGURED",
+                                  "Курс " + rate_text(p.rate) + " за " + p.currency + " в оплате " +
+                                      amount + " не совпадает с курсом магазина " +
+                                      rate_text(rate) +
+                                      ". Обновите курсы валют и повторите оплату."));
   }
   const double worth = units * rate;
   // Nothing paid counts as nothing, whatever the rounding.
   if (static_cast<double>(p.amount_base) > (p.amount > 0 ? worth + allowance : 0.0)) {
-    return refuse("PAYMENT_OVERVALUED",
-                  "Оплата " + amount + " засчитана как " + sum_text(p.amount_base) +
-                      ", а по курсу магазина это " +
-                      sum_text(static_cast<std::int64_t>(std::llround(worth))) + ".");
+    return std::unexpected(refuse(
+        "PAYMENT_OVERVALUED", "Оплата " + amount + " засчитана как " + sum_text(p.amount_base) +
+                                  ", а по курсу магазина это " +
+                                  sum_text(static_cast<std::int64_t>(std::llround(worth))) + "."));
   }
-  return std::nullopt;
+  return {};
 }
 
 double rate_rounding(double units, double rate) {
@@ -138,9 +142,7 @@ std::expected<std::int64_t, ApiError> payments_paid(const SaleClaim& claim,
       excess += std::max(0.0, static_cast<double>(p.amount_base - p.amount));
       continue;
     }
-    if (auto refusal = check_foreign(p, rates, claim.lines.size())) {
-      return std::unexpected(*refusal);
-    }
+    VERBIX_TRY_VOID(check_foreign(p, rates, claim.lines.size()));
     const double units = static_cast<double>(p.amount) / 100.0;
     const double rate = nearest_rate(rates.at(p.currency), p.rate);
     excess += std::max(0.0, static_cast<double>(p.amount_base) - units * rate);

@@ -34,37 +34,32 @@ json layout(double width_mm, double height_mm) {
 
 // Copies `key` into `out` when it was sent, as a T.
 template <class T>
-std::optional<ApiError> copy_field(const Fields& sent, std::string_view key, json& out) {
+Checked<> copy_field(const Fields& sent, std::string_view key, json& out) {
   auto value = sent.optional<T>(key);
-  if (!value) return value.error();
+  if (!value) return std::unexpected(value.error());
   if (*value) out[std::string(key)] = **value;
-  return std::nullopt;
+  return {};
 }
 
 template <class T, std::size_t N>
-std::optional<ApiError> copy_fields(const Fields& sent, const std::array<const char*, N>& keys,
-                                    json& out) {
+Checked<> copy_fields(const Fields& sent, const std::array<const char*, N>& keys, json& out) {
   for (const char* key : keys) {
-    if (auto refusal = copy_field<T>(sent, key, out)) return refusal;
+    VERBIX_TRY_VOID(copy_field<T>(sent, key, out));
   }
-  return std::nullopt;
+  return {};
 }
 
 Checked<json> read_layout(const Fields& layout) {
   json out = json::object();
-  if (auto refusal = copy_fields<double>(layout, kLayoutSizes, out)) {
-    return std::unexpected(*refusal);
-  }
-  if (auto refusal = copy_field<std::string>(layout, "fit", out)) return std::unexpected(*refusal);
+  VERBIX_TRY_VOID(copy_fields<double>(layout, kLayoutSizes, out));
+  VERBIX_TRY_VOID(copy_field<std::string>(layout, "fit", out));
   return out;
 }
 
 Checked<json> read_template_row(const Fields& row) {
   json out = json::object();
-  for (auto refusal :
-       {copy_fields<std::string>(row, kRowTexts, out), copy_fields<bool>(row, kRowFlags, out)}) {
-    if (refusal) return std::unexpected(*refusal);
-  }
+  VERBIX_TRY_VOID(copy_fields<std::string>(row, kRowTexts, out));
+  VERBIX_TRY_VOID(copy_fields<bool>(row, kRowFlags, out));
   return out;
 }
 
@@ -97,11 +92,9 @@ json default_receipt_settings(const std::string& organisation_name, const std::s
 }
 
 Checked<json> merge_receipt_settings(json base, const Fields& sent) {
-  for (auto refusal :
-       {copy_fields<std::string>(sent, kTexts, base), copy_fields<bool>(sent, kFlags, base),
-        copy_fields<std::vector<std::string>>(sent, kLists, base)}) {
-    if (refusal) return std::unexpected(*refusal);
-  }
+  VERBIX_TRY_VOID(copy_fields<std::string>(sent, kTexts, base));
+  VERBIX_TRY_VOID(copy_fields<bool>(sent, kFlags, base));
+  VERBIX_TRY_VOID(copy_fields<std::vector<std::string>>(sent, kLists, base));
 
   VERBIX_TRY(std::optional<std::int64_t> width, sent.optional<std::int64_t>("paperWidthMm"));
   if (width) {

@@ -71,7 +71,7 @@ TEST(Sessions, RoutesThatNeedASessionResolveTheBearerTokenOnce) {
 }
 
 // A keyed write on a table of the test's own: a note, and the event it announces.
-TestServer::Setup notes(std::function<std::optional<ApiError>(Call&)> refuse = {},
+TestServer::Setup notes(std::function<Checked<>(Call&)> refuse = {},
                         ReplayCheck replay_check = {}) {
   return {
       .routes =
@@ -88,7 +88,7 @@ TestServer::Setup notes(std::function<std::optional<ApiError>(Call&)> refuse = {
                              .entity_id = std::to_string(id),
                              .payload = {{"text", text}}});
                   if (refuse) {
-                    if (auto refusal = refuse(call)) return std::unexpected(*refusal);
+                    VERBIX_TRY_VOID(refuse(call));
                   }
                   return Reply(json{{"note", {{"id", id}, {"text", text}}}});
                 },
@@ -155,9 +155,9 @@ TEST(WriteHelper, ConcurrentRepeatsOfOneKeyStillWriteOnce) {
 
 TEST(WriteHelper, ARefusalLeavesNothingBehindAndTheKeyFree) {
   bool refuse = true;
-  TestServer server(notes([&](Call&) -> std::optional<ApiError> {
-    if (refuse) return ApiError::conflict("SHIFT_CLOSED", "Смена закрыта");
-    return std::nullopt;
+  TestServer server(notes([&](Call&) -> Checked<> {
+    if (refuse) return std::unexpected(ApiError::conflict("SHIFT_CLOSED", "Смена закрыта"));
+    return {};
   }));
   HttpReply refused = server.request("POST", "/api/test/notes", {}, note("k", "пионы"));
   EXPECT_EQ(refused.status, 409);
@@ -174,12 +174,12 @@ TEST(WriteHelper, ARefusalLeavesNothingBehindAndTheKeyFree) {
 }
 
 TEST(WriteHelper, AReplayCheckRefusesAKeyReusedForAnotherRequest) {
-  TestServer server(notes(
-      {},
-      [](const json& stored, const json& answer, const json& repeat) -> std::optional<ApiError> {
-        if (stored["text"] == repeat["text"]) return std::nullopt;
-        return ApiError::conflict("NOTE_KEY_REUSED", "Ключ уже использован для другой заметки")
-            .with("note", answer["note"]);
+  TestServer server(
+      notes({}, [](const json& stored, const json& answer, const json& repeat) -> Checked<> {
+        if (stored["text"] == repeat["text"]) return {};
+        return std::unexpected(
+            ApiError::conflict("NOTE_KEY_REUSED", "Ключ уже использован для другой заметки")
+                .with("note", answer["note"]));
       }));
   HttpReply first = server.request("POST", "/api/test/notes", {}, note("k", "лилии"));
   HttpReply same = server.request("POST", "/api/test/notes", {}, note("k", "лилии"));

@@ -111,9 +111,10 @@ struct NoteServer {
                       {.auth = Auth::kNone,
                        .key = "clientNoteId",
                        .replay_check = [](const json& stored, const json&,
-                                          const json& repeat) -> std::optional<ApiError> {
-                         if (stored["text"] == repeat["text"]) return std::nullopt;
-                         return ApiError::conflict("NOTE_KEY_REUSED", "Ключ уже использован");
+                                          const json& repeat) -> Checked<> {
+                         if (stored["text"] == repeat["text"]) return {};
+                         return std::unexpected(
+                             ApiError::conflict("NOTE_KEY_REUSED", "Ключ уже использован"));
                        }});
                 },
             .prepare =

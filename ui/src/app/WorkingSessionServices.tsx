@@ -2,7 +2,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useEffect } from 'react';
 import { useNavigate } from 'react-router';
 import { useAuth, useClientCore } from '../core';
-import { startTillPrintAgent } from '../core/printJobs/tillPrinting';
+import { useTillPrinting } from '../core/printJobs';
 import { startWorkingSession } from '../core/session/workingSession';
 import { startCurrencyRefresher } from '../core/shell/currencyRefresher';
 import { hasAnyRoute, hasWorkRoute } from '../core/shell/routeRules';
@@ -14,6 +14,7 @@ import { startWarmup } from './warmup';
 export function WorkingSessionServices() {
   const core = useClientCore();
   const queryClient = useQueryClient();
+  const printing = useTillPrinting();
   const toast = useToast();
   const navigate = useNavigate();
   const user = useAuth((state) => state.user);
@@ -55,8 +56,8 @@ export function WorkingSessionServices() {
   // so that nothing but a new employee, branch or register restarts it.
   useEffect(() => {
     if (!working || !storeId || !registerId || !core.host) return undefined;
-    return startTillPrintAgent(core, queryClient, { lowPerformance: document.documentElement.dataset.posPerformance === 'low' });
-  }, [core, queryClient, working, userId, storeId, registerId]);
+    return printing.startAgent({ lowPerformance: document.documentElement.dataset.posPerformance === 'low' });
+  }, [core, printing, working, userId, storeId, registerId]);
 
   return null;
 }

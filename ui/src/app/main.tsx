@@ -3,6 +3,7 @@ import { createRoot } from 'react-dom/client';
 import { App } from './App';
 import { createQueryClient } from './queryClient';
 import { createClientCore } from '../core';
+import { createTillPrinting } from '../core/printJobs';
 import { connectToHost, scheduleWindowReady } from '../core/host';
 import { installContextMenuHandler } from '../core/shell/contextMenu';
 import { markBrowserRuntime, registerOfflineShell } from '../core/shell/offlineShell';
@@ -60,10 +61,13 @@ const core = createClientCore({
   browserOnline: () => navigator.onLine !== false,
 });
 
-// 5. The application; the host shows its window once the first frame is painted.
+// 5. Printing, over the core and the query cache.
+const printing = createTillPrinting(core, queryClient);
+
+// 6. The application; the host shows its window once the first frame is painted.
 createRoot(container).render(
   <StrictMode>
-    <App services={{ hostAdapter, queryClient, core }} />
+    <App services={{ hostAdapter, queryClient, core, printing }} />
   </StrictMode>,
 );
 

@@ -9,7 +9,7 @@ const loaders: Record<string, ScreenModule> = {
   // The sales screen gets its payment window here, so the two features stay apart.
   '/sales': () =>
     Promise.all([import('../features/sales'), import('../features/checkout')]).then(([sales, checkout]) => ({
-      default: () => <sales.SalesPage Checkout={checkout.PaymentDialog} />,
+      default: () => <sales.SalesPage Checkout={checkout.PaymentDialog} QuickPay={checkout.QuickPayRow} />,
     })),
   '/shift': () => import('../features/shift').then((module) => ({ default: module.ShiftPage })),
 };

@@ -4,6 +4,7 @@ import userEvent from '@testing-library/user-event';
 import type { ReactElement, ReactNode } from 'react';
 import { AppProviders, type AppServices } from '../app/AppProviders';
 import { createClientCore, type ClientCore } from '../core';
+import { createTillPrinting } from '../core/printJobs';
 import type { HostAdapter } from '../core/host';
 import { memoryStorage, memoryStore } from '../core/storage/keyValue';
 import { createHostAdapter } from '../core/host/adapter';
@@ -20,11 +21,14 @@ export function renderUi(ui: ReactElement, options?: Omit<RenderOptions, 'wrappe
 // Renders a screen inside the app's providers. No host adapter means browser mode.
 export function renderScreen(ui: ReactElement, services: Partial<AppServices> = {}) {
   const hostAdapter = services.hostAdapter ?? null;
+  // Tests see a failure at once instead of after retries.
+  const queryClient = services.queryClient ?? new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  const core = services.core ?? testCore({ host: hostAdapter });
   const all: AppServices = {
     hostAdapter,
-    // Tests see a failure at once instead of after retries.
-    queryClient: new QueryClient({ defaultOptions: { queries: { retry: false } } }),
-    core: services.core ?? testCore({ host: hostAdapter }),
+    queryClient,
+    core,
+    printing: services.printing ?? createTillPrinting(core, queryClient),
     ...services,
   };
   const wrapper = ({ children }: { children: ReactNode }) => (

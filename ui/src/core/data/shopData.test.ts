@@ -87,7 +87,7 @@ describe('whole-copy refresh', () => {
   // The GET routes the backend registers, read from its sources, so a refresh of a part it does
   // not offer (a 404 on every sync) fails here.
   const backendRoutes = () => {
-    const dir = fileURLToPath(new URL('../../../../backend/src/api/', import.meta.url));
+    const dir = fileURLToPath(new URL('../../../../backend/src/routes/', import.meta.url));
     const sources = readdirSync(dir).filter((name) => name.endsWith('.cpp'));
     return new Set(sources.flatMap((name) => [...readFileSync(dir + name, 'utf8').matchAll(/router\.get\("\/api(\/[^"]+)"/g)].map((match) => match[1])));
   };

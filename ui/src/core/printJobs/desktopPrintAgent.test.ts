@@ -8,7 +8,7 @@ import type { HostAdapter } from '../host';
 import { mapBranch } from '../registers/records';
 import { createSettingsStore } from '../settings/settingsStore';
 import { safeStorage } from '../storage/keyValue';
-import { runDesktopPrintAgent } from './desktopPrintAgent';
+import { createDesktopPrintAgent } from './desktopPrintAgent';
 
 // A client core with only what the agent reads: who is signed in, the device settings, the
 // backend calls and the host.
@@ -32,7 +32,7 @@ function core(host: boolean, claim: () => Promise<unknown> = async () => ({ job:
       systemBehavior: defaultSystemBehavior(),
     });
   const agentCalls = () => paths.splice(0).filter((path) => path.startsWith('/pos/print-agent'));
-  return { fake, signIn, agentCalls, logout: () => auth.getState().logout() };
+  return { fake, agent: createDesktopPrintAgent(fake), signIn, agentCalls, logout: () => auth.getState().logout() };
 }
 
 beforeEach(() => void vi.useFakeTimers());
@@ -43,7 +43,7 @@ const options = () => ({ queryCache: new QueryClient(), window: new EventTarget(
 describe('desktop print agent', () => {
   it('runs only while someone is signed in at a register, and starts afresh on another register', async () => {
     const till = core(true);
-    const stop = runDesktopPrintAgent(till.fake, options());
+    const stop = till.agent.run(options());
     await vi.advanceTimersByTimeAsync(10_000);
     expect(till.agentCalls()).toEqual([]);
 
@@ -64,7 +64,7 @@ describe('desktop print agent', () => {
 
   it('does nothing outside the desktop host', async () => {
     const browser = core(false);
-    runDesktopPrintAgent(browser.fake, options());
+    browser.agent.run(options());
     browser.signIn('2');
     await vi.advanceTimersByTimeAsync(60_000);
     expect(browser.agentCalls()).toEqual([]);
@@ -74,8 +74,8 @@ describe('desktop print agent', () => {
   // of the printer.
   it('a second start on the same till replaces the first', async () => {
     const till = core(true);
-    runDesktopPrintAgent(till.fake, options());
-    const stop = runDesktopPrintAgent(till.fake, options());
+    till.agent.run(options());
+    const stop = till.agent.run(options());
     till.signIn('2');
     await vi.advanceTimersByTimeAsync(5_250);
     expect(till.agentCalls()).toEqual(['/pos/print-agent/heartbeat', '/pos/print-agent/claim', '/pos/print-agent/claim']);
@@ -91,7 +91,7 @@ describe('desktop print agent', () => {
       claims.push(pending);
       return claims.length === 1 ? pending : Promise.resolve({ job: null });
     });
-    const stop = runDesktopPrintAgent(till.fake, options());
+    const stop = till.agent.run(options());
     till.signIn('2');
     await vi.advanceTimersByTimeAsync(250);
     expect(till.agentCalls()).toEqual(['/pos/print-agent/heartbeat', '/pos/print-agent/claim']);

@@ -27,30 +27,39 @@ async function customerFromBackend(core: Pick<ClientCore, 'request'>, customerId
   return clients.find((client) => client.id === customerId) ?? null;
 }
 
-// One agent per till: the backend addresses jobs to the device, so a second agent of the same
-// device would claim jobs beside the first and print them with its own idea of the printer.
-const runningAgents = new WeakMap<ClientCore, () => void>();
-const lanes = new WeakMap<ClientCore, AgentLane>();
-
-function laneOf(core: ClientCore): AgentLane {
-  let lane = lanes.get(core);
-  if (!lane) {
-    lane = { busy: false };
-    lanes.set(core, lane);
-  }
-  return lane;
+export interface DesktopPrintAgent {
+  // Runs the agent; the returned function stops it.
+  run(options: DesktopPrintAgentOptions): () => void;
 }
 
 // The desktop till's print agent: it runs while a user, a branch and a register are signed in,
-// and starts again with the new ones whenever any of them changes. Starting it again replaces
-// the one already running for this core. Outside the desktop host it does nothing.
-export function runDesktopPrintAgent(core: ClientCore, options: DesktopPrintAgentOptions): () => void {
+// and starts again with the new ones whenever any of them changes. One per till, made with the
+// page's services: the backend addresses jobs to the device, so a second agent of the same device
+// would claim jobs beside the first and print them with its own idea of the printer. Running it
+// again replaces the run before; the lane keeps a new run from claiming while the old one still
+// drains. Outside the desktop host it does nothing.
+export function createDesktopPrintAgent(core: ClientCore): DesktopPrintAgent {
+  const lane: AgentLane = { busy: false };
+  let stopCurrent: (() => void) | null = null;
+  return {
+    run(options) {
+      stopCurrent?.();
+      const stop = runAgent(core, lane, options);
+      const stopThis = () => {
+        stop();
+        if (stopCurrent === stopThis) stopCurrent = null;
+      };
+      stopCurrent = stopThis;
+      return stopThis;
+    },
+  };
+}
+
+function runAgent(core: ClientCore, lane: AgentLane, options: DesktopPrintAgentOptions): () => void {
   const host = core.host;
   if (!host) {
     return () => undefined;
   }
-  runningAgents.get(core)?.();
-  const lane = laneOf(core);
   const api = createPrintJobsApi(core.request);
   const fetchSettings = options.fetchSettings ?? fetchReceiptSettingsFrom(core.request);
   let running: { key: string; stop: () => void } | null = null;
@@ -87,12 +96,9 @@ export function runDesktopPrintAgent(core: ClientCore, options: DesktopPrintAgen
 
   follow();
   const unsubscribe = core.auth.subscribe(follow);
-  const stopAll = () => {
+  return () => {
     unsubscribe();
     running?.stop();
     running = null;
-    if (runningAgents.get(core) === stopAll) runningAgents.delete(core);
   };
-  runningAgents.set(core, stopAll);
-  return stopAll;
 }

@@ -2,7 +2,7 @@ import type { ClientCore } from '../clientCore';
 import { mapCustomer } from '../../domain/customer/customer';
 import { hasCapability } from '../../domain/access/capabilities';
 import type { ReceiptCurrencyConfig, ReceiptCustomer } from '../../domain/receipt';
-import { runDesktopPrintAgent } from './desktopPrintAgent';
+import { createDesktopPrintAgent } from './desktopPrintAgent';
 import { createPrintJobsApi } from './printJobsApi';
 import { createReceiptPrinting, type ReceiptPrinting } from './receiptPrinting';
 import { loadReceiptSettings, type ReceiptSettingsCache, type ReceiptSettingsFetch } from './receiptSettings';
@@ -26,21 +26,32 @@ function printingSources(core: ClientCore, cache: PrintingQueryCache) {
   };
 }
 
-// The desktop till's print agent for this page's signed-in register; the returned function stops it.
-export function startTillPrintAgent(core: ClientCore, cache: PrintingQueryCache, options: { lowPerformance: boolean }): () => void {
-  const sources = printingSources(core, cache);
-  return runDesktopPrintAgent(core, {
-    queryCache: cache,
-    fetchSettings: sources.fetchSettings,
-    findCustomer: sources.findCustomer,
-    currencyConfig: sources.currencyConfig,
-    lowPerformance: options.lowPerformance,
-  });
+// The page's printing, made once with its client core and query cache: the sales screen's
+// receipts, reprints and pre-checks (one instance, so a pre-check already running is known to every
+// button that asks for one), and the desktop till's print agent for the signed-in register.
+export interface TillPrinting {
+  receipts: ReceiptPrinting;
+  // Runs the print agent; the returned function stops it.
+  startAgent(options: { lowPerformance: boolean }): () => void;
 }
 
-// The sales screen's prints for this page's till.
-export function tillReceiptPrinting(core: ClientCore, cache: PrintingQueryCache): ReceiptPrinting {
+export function createTillPrinting(core: ClientCore, cache: PrintingQueryCache): TillPrinting {
   const sources = printingSources(core, cache);
+  const agent = createDesktopPrintAgent(core);
+  return {
+    receipts: tillReceiptPrinting(core, sources),
+    startAgent: ({ lowPerformance }) =>
+      agent.run({
+        queryCache: cache,
+        fetchSettings: sources.fetchSettings,
+        findCustomer: sources.findCustomer,
+        currencyConfig: sources.currencyConfig,
+        lowPerformance,
+      }),
+  };
+}
+
+function tillReceiptPrinting(core: ClientCore, sources: ReturnType<typeof printingSources>): ReceiptPrinting {
   const queue = createPrintJobsApi(core.request);
   return createReceiptPrinting({
     printer: core.host,

@@ -1,20 +1,18 @@
-import { useQueryClient } from '@tanstack/react-query';
-import type { ClientCore } from '../clientCore';
-import { useClientCore } from '../ClientCoreContext';
+import { createContext, useContext } from 'react';
 import type { ReceiptPrinting } from './receiptPrinting';
-import { tillReceiptPrinting } from './tillPrinting';
+import type { TillPrinting } from './tillPrinting';
 
-const printings = new WeakMap<ClientCore, ReceiptPrinting>();
+export const TillPrintingContext = createContext<TillPrinting | null>(null);
 
-// The till's receipt, reprint and pre-check prints, one instance per page, so that a pre-check
-// already running is known to every button that asks for one.
-export function useReceiptPrinting(): ReceiptPrinting {
-  const core = useClientCore();
-  const queryClient = useQueryClient();
-  let printing = printings.get(core);
+export function useTillPrinting(): TillPrinting {
+  const printing = useContext(TillPrintingContext);
   if (!printing) {
-    printing = tillReceiptPrinting(core, queryClient);
-    printings.set(core, printing);
+    throw new Error('TillPrintingContext is not available');
   }
   return printing;
+}
+
+// The till's receipt, reprint and pre-check prints.
+export function useReceiptPrinting(): ReceiptPrinting {
+  return useTillPrinting().receipts;
 }

@@ -6,7 +6,7 @@ export { type FinanceWorkspace, type FinanceBalanceRecord } from './api/financeR
 export { tillClientId } from './api/tillClientId';
 export { browserIds, createCartStore, type CartStore, type CartStoreState } from './stores/cartStore';
 export { useCart, useCartStore, useCartTotals } from './hooks/useCart';
-export type { CheckoutSlot, CheckoutSlotProps } from './checkoutSlot';
+export type { CheckoutSlot, CheckoutSlotProps, QuickPaySlot, QuickPaySlotProps } from './checkoutSlot';
 export { messageOr } from './api/messageOr';
 export { writeSale, type SaleWriteResult } from './writes/saleWrite';
 export { type CustomerNeedStore, type CustomerPurpose, type WaitingPayment } from './stores/customerNeed';

@@ -10,6 +10,9 @@ import {
   markHeldReceiptSynced,
   openNewReceipt,
   removeItem,
+  stepDelivery,
+  removedLine,
+  restoreItem,
   restoreHeldReceipt,
   setReceiptDetails,
   switchToHeldReceipt,
@@ -95,6 +98,45 @@ describe('editing lines', () => {
     expect(removeItem(two, 'a').selectedItemId).toBe('b');
     const manual = { ...base, details: { ...base.details, manualReceiptDiscount: true } };
     expect(removeItem(manual, 'a').details.manualReceiptDiscount).toBe(false);
+  });
+});
+
+describe('undoing a deleted line', () => {
+  const three = {
+    ...emptyCart(fixedIdSource(1)),
+    items: [lineFixture({ id: 'a' }), lineFixture({ id: 'b', productId: '7', qty: 2, stock: 10 }), lineFixture({ id: 'c' })],
+    details: { ...emptyCart(fixedIdSource(1)).details, manualReceiptDiscount: true },
+  };
+  const deleted = (state: CartState, id: string) => {
+    const removed = removedLine(state, id);
+    if (!removed) throw new Error(`no line ${id}`);
+    return { removed, after: removeItem(state, id) };
+  };
+
+  it('puts the line back in its place, selected, with the manual discount mark', () => {
+    const { removed, after } = deleted(three, 'b');
+    const undone = restoreItem(after, removed);
+    expect(undone.items.map((line) => line.id)).toEqual(['a', 'b', 'c']);
+    expect(undone.selectedItemId).toBe('b');
+    const { removed: last, after: empty } = deleted({ ...three, items: [lineFixture({ id: 'z' })] }, 'z');
+    expect(empty.details.manualReceiptDiscount).toBe(false);
+    expect(restoreItem(empty, last).details.manualReceiptDiscount).toBe(true);
+  });
+
+  it.each<[string, (state: CartState) => CartState, string[], number[]]>([
+    ['a shorter receipt takes it at the end', (state) => removeItem(state, 'c'), ['a', 'b'], [1, 2]],
+    ['a product added again takes the old quantity', (state) => ({ ...state, items: [lineFixture({ id: 'n', productId: '7', qty: 1, stock: 10 }), ...state.items] }), ['n', 'a', 'c'], [3, 1, 1]],
+    ['a line already back is not doubled', (state) => restoreItem(state, deleted(three, 'b').removed), ['a', 'b', 'c'], [1, 2, 1]],
+    ['another receipt is left alone', (state) => ({ ...state, clientSaleId: 'sale-next', items: [] }), [], []],
+  ])('%s', (_name, meanwhile, ids, qtys) => {
+    const { removed, after } = deleted(three, 'b');
+    const undone = restoreItem(meanwhile(after), removed);
+    expect(undone.items.map((line) => line.id)).toEqual(ids);
+    expect(undone.items.map((line) => line.qty)).toEqual(qtys);
+  });
+
+  it('finds nothing to undo for a line that is not there', () => {
+    expect(removedLine(three, 'zz')).toBeNull();
   });
 });
 
@@ -191,5 +233,20 @@ describe('receipt details and clearing', () => {
     const cleared = clearCart(open, ids);
     expect(cleared).toMatchObject({ items: [], discount: 0, deliveryAmount: 0, paymentMethod: 'cash', activeReceiptNumber: 'Чек 1' });
     expect(cleared.clientSaleId).not.toBe(open.clientSaleId);
+  });
+});
+
+describe('delivery steps', () => {
+  it.each<[number, 1 | -1, number]>([
+    [0, 1, 1000],
+    [15000, 1, 16000],
+    [15500, 1, 16000],
+    [15000, -1, 14000],
+    [15500, -1, 15000],
+    [1000, -1, 0],
+    [0, -1, 0],
+    [400, -1, 0],
+  ])('%i stepped %i is %i', (amount, direction, expected) => {
+    expect(stepDelivery(amount, direction)).toBe(expected);
   });
 });

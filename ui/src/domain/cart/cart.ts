@@ -223,12 +223,60 @@ export function removeItem(state: CartState, id: string): CartState {
   return { ...state, items, selectedItemId, details };
 }
 
+// What an undo needs to put a deleted line back where it was, on the receipt it left.
+export interface RemovedLine {
+  line: CartLine;
+  index: number;
+  clientSaleId: string;
+  manualReceiptDiscount: boolean;
+}
+
+export function removedLine(state: CartState, id: string): RemovedLine | null {
+  const index = state.items.findIndex((line) => line.id === id);
+  const line = state.items[index];
+  if (!line) {
+    return null;
+  }
+  return { line, index, clientSaleId: state.clientSaleId, manualReceiptDiscount: state.details.manualReceiptDiscount };
+}
+
+// Undoing a deletion. A receipt that was sold, cleared or parked since is another receipt and
+// stays as it is; a product added again meanwhile takes the old quantity onto its new line.
+export function restoreItem(state: CartState, removed: RemovedLine): CartState {
+  if (state.clientSaleId !== removed.clientSaleId || state.items.some((line) => line.id === removed.line.id)) {
+    return state;
+  }
+  const details = removed.manualReceiptDiscount ? { ...state.details, manualReceiptDiscount: true } : state.details;
+  const { productId } = removed.line;
+  const again = productId === undefined ? undefined : state.items.find((line) => line.type !== 'bouquet' && line.productId === productId);
+  if (again) {
+    return { ...updateItem(state, again.id, { qty: again.qty + removed.line.qty }), details };
+  }
+  const items = [...state.items];
+  items.splice(Math.min(removed.index, items.length), 0, removed.line);
+  return { ...state, items, selectedItemId: removed.line.id, details };
+}
+
 export function setDiscount(state: CartState, amount: number): CartState {
   return { ...state, discount: Math.max(0, Number.isFinite(amount) ? amount : 0) };
 }
 
 export function setDeliveryAmount(state: CartState, amount: number): CartState {
   return { ...state, deliveryAmount: nonNegativeMoney(amount) };
+}
+
+// Delivery moves in whole thousands at the counter; a typed odd amount steps to the next
+// thousand in that direction first (15 500 up is 16 000, down 15 000).
+export const DELIVERY_STEP = 1000;
+
+export function stepDelivery(amount: number, direction: 1 | -1): number {
+  const thousands = amount / DELIVERY_STEP;
+  const next = direction > 0 ? Math.floor(thousands) + 1 : Math.ceil(thousands) - 1;
+  return Math.max(0, next * DELIVERY_STEP);
+}
+
+export function setCourierUserId(state: CartState, id: string | null): CartState {
+  return { ...state, courierUserId: id || null };
 }
 
 export function setReceiptDetails(state: CartState, patch: Partial<ReceiptDetails>, ids: IdSource): CartState {

@@ -95,6 +95,10 @@ describe('sale request', () => {
       printRequest: { enabled: true, targetDeviceId: 'device-1' },
       telegramRequestId: 'tg-3',
     });
+    expect(delivered.items.map((item) => item.courierId)).toEqual(['44', '44']);
+    const carried = buildSaleRequest(input({}));
+    expect(carried.employeeAssignments).toEqual({ seller: ['1'] });
+    expect(carried.items.some((item) => 'courierId' in item)).toBe(false);
   });
 });
 

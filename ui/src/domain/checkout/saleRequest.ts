@@ -35,6 +35,8 @@ export interface SaleRequestItem {
   promotionGiftDiscount?: number;
   serviceExecutorId?: string;
   serviceExecutorName?: string;
+  // The delivering courier, on every line of a receipt with a delivery cost.
+  courierId?: string;
 }
 
 export interface SaleRequest {
@@ -125,7 +127,7 @@ export function buildSaleRequest(input: SaleRequestInput): SaleRequest {
   const courier = input.totals.deliveryAmount > 0 && input.courierUserId ? [input.courierUserId] : undefined;
   return defined({
     clientSaleId: input.clientSaleId,
-    items: input.lines.map((line) => saleRequestItem(withCurrencyFigures(line, input.currencyContext))),
+    items: input.lines.map((line) => defined({ ...saleRequestItem(withCurrencyFigures(line, input.currencyContext)), courierId: courier?.[0] })),
     customerId: input.customerId ?? undefined,
     total,
     deliveryAmount: input.totals.deliveryAmount,

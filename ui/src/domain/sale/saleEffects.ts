@@ -1,6 +1,7 @@
 import { isStockLine, type CartLineType } from '../cart/cartLine';
 import { BONUS_CODE, DEBT_CODE } from '../checkout/paymentMethods';
 import { roundQuantity, sumMoney, toMoney, type Money } from '../money/money';
+import { PAYMENT_BUCKETS, zeroBuckets, type PaymentBucket } from '../shift/shiftRecord';
 
 // What a sale changes beyond its own record: the goods that leave the shelf, what the sale's
 // shift gains and what moves on the customer, or why the customer cannot carry the payment. The
@@ -12,8 +13,8 @@ export const DEBT_NEEDS_CUSTOMER = 'Для продажи в долг нужен
 export const BONUS_INSUFFICIENT = 'Недостаточно бонусов у клиента';
 export const CUSTOMER_NOT_CACHED = 'Клиент не найден в локальном кэше';
 
-export const SHIFT_BUCKETS = ['cash', 'card', 'click', 'payme', 'transfer', 'debt'] as const;
-export type ShiftBucket = (typeof SHIFT_BUCKETS)[number];
+export const SHIFT_BUCKETS = PAYMENT_BUCKETS;
+export type ShiftBucket = PaymentBucket;
 
 export interface EffectLine {
   type: CartLineType;
@@ -73,7 +74,7 @@ const isBucket = (method: string): method is ShiftBucket => (SHIFT_BUCKETS as re
 // Bonus points are no money in a drawer; debt is its own bucket whatever method carried it;
 // methods the shift does not count land nowhere.
 function shiftGain(sale: SaleFacts, goodsTotal: Money): ShiftGain {
-  const gain: ShiftGain = { cash: 0, card: 0, click: 0, payme: 0, transfer: 0, debt: 0, total: goodsTotal, checks: 1 };
+  const gain: ShiftGain = { ...zeroBuckets(), total: goodsTotal, checks: 1 };
   for (const payment of sale.payments) {
     if (isBonusPayment(payment)) continue;
     const bucket = isDebtPayment(payment) ? 'debt' : payment.method;

@@ -11,7 +11,7 @@ import { spreadProportionally } from '../pricing/currencyTotals';
 import type { Sale, SalePayment } from '../checkout/saleRecord';
 import { isWithin, type Period } from './period';
 import { goodsTotal, paymentBucket, returnRegister } from './shiftFigures';
-import { PAYMENT_BUCKETS, type PaymentBucket, type Shift } from './shiftRecord';
+import { PAYMENT_BUCKETS, zeroBuckets, type PaymentBucket, type Shift } from './shiftRecord';
 
 // With several currencies the shift screen shows every amount per currency ("120 000 сум · $15").
 
@@ -19,7 +19,7 @@ export type CurrencyAmounts = Record<PaymentBucket | 'total' | 'refunds', number
 export type PerCurrency<T> = Partial<Record<CurrencyCode, T>>;
 
 function emptyAmounts(): CurrencyAmounts {
-  return { cash: 0, card: 0, click: 0, payme: 0, transfer: 0, debt: 0, total: 0, refunds: 0 };
+  return { ...zeroBuckets(), total: 0, refunds: 0 };
 }
 
 function amountsFor(figures: PerCurrency<CurrencyAmounts>, currency: CurrencyCode): CurrencyAmounts {

@@ -7,8 +7,8 @@ import { emptyTotals, PAYMENT_BUCKETS, type PaymentBucket, type Shift, type Shif
 export type PeriodTotals = Pick<ShiftTotals, PaymentBucket | 'total' | 'refunds' | 'checks'>;
 
 function emptyPeriodTotals(): PeriodTotals {
-  const { cash, card, click, payme, transfer, debt, total, refunds, checks } = emptyTotals();
-  return { cash, card, click, payme, transfer, debt, total, refunds, checks };
+  const { bouquetsBuilt: _bouquets, ordersCreated: _orders, ...period } = emptyTotals();
+  return period;
 }
 
 // The bucket a payment's money goes to. Bonus points are paid as method "card" but are no money

@@ -43,8 +43,12 @@ export interface Shift {
   offlinePending: boolean;
 }
 
+export function zeroBuckets(): Record<PaymentBucket, number> {
+  return Object.fromEntries(PAYMENT_BUCKETS.map((bucket) => [bucket, 0])) as Record<PaymentBucket, number>;
+}
+
 export function emptyTotals(): ShiftTotals {
-  return { cash: 0, card: 0, click: 0, payme: 0, transfer: 0, debt: 0, total: 0, refunds: 0, checks: 0, bouquetsBuilt: 0, ordersCreated: 0 };
+  return { ...zeroBuckets(), total: 0, refunds: 0, checks: 0, bouquetsBuilt: 0, ordersCreated: 0 };
 }
 
 function readCashMap(value: unknown): CashByCurrency {

@@ -1,51 +1,20 @@
 import { screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { createApprovalGate } from '../../core/approval/approvalGate';
-import { normalizeSession, workingLoginFrom } from '../../core/auth/sessionRecord';
-import { mapProduct } from '../../domain/catalog/product';
-import { addProduct } from '../../domain/cart/cart';
-import { workspaceScope } from '../../domain/cart/cartWorkspace';
-import { fixedIdSource } from '../../domain/shared/ids';
-import { demoSession, fakeBackend, type FakeAnswer, type FakeCall } from '../../test/fakeBackend';
-import { renderScreen, testCore } from '../../test/render';
+import type { FakeAnswer } from '../../test/fakeBackend';
+import { checkoutTill, saleAnswer } from '../../test/checkoutTill';
+import { renderScreen } from '../../test/render';
 import { PaymentDialog } from './PaymentDialog';
+import { useSaleDone } from './saleDoneStore';
 
-const OWNER = { id: '11', name: 'Малика', roleKey: 'owner', permissions: {} };
-const rose = mapProduct({ id: '501', name: 'Роза Red Naomi', price: 47_000, stock: 10 }, { backendUrl: 'http://127.0.0.1' });
-
-function saleAnswer(call: FakeCall, replayed: boolean, overrides: Record<string, unknown> = {}) {
-  const body = call.body as Record<string, unknown>;
-  return { body: { sale: { id: '77', number: '12', ...body, registerId: '3', ...overrides }, replayed } };
-}
+const CASH_AND_CARD = [
+  { id: 1, code: 'cash', methodType: 'cash', name: 'Наличные', sortOrder: 0 },
+  { id: 2, code: 'uzcard', methodType: 'card', name: 'Uzcard', sortOrder: 1 },
+];
 
 // A till of branch 2, register 3 with an open shift, its cart holding one rose of 47 000.
 function setUp(sales: FakeAnswer, systemBehavior: Record<string, unknown> = {}) {
-  const backend = fakeBackend({
-    'GET /payment-methods': {
-      body: {
-        paymentMethods: [
-          { id: 1, code: 'cash', methodType: 'cash', name: 'Наличные', sortOrder: 0 },
-          { id: 2, code: 'uzcard', methodType: 'card', name: 'Uzcard', sortOrder: 1 },
-        ],
-      },
-    },
-    'GET /currency/config': { body: { config: { baseCurrency: 'UZS' } } },
-    'GET /shifts/current': { body: { shift: { id: '9', status: 'open', openedAt: '2026-12-15T08:00:00Z', registerId: '3' } } },
-    'GET /products': { body: { products: [], total: 0 } },
-    'GET /sales': { body: { sales: [] } },
-    'POST /sales': sales,
-  });
-  // Queries are matched by path alone.
-  const fetch: typeof globalThis.fetch = (input, init) => backend.fetch((input as string).split('?')[0] ?? '', init);
-  const core = testCore({ fetch });
-  const login = workingLoginFrom(normalizeSession(demoSession({ user: OWNER, systemBehavior })));
-  if (!login) throw new Error('demo session did not map');
-  core.auth.getState().setSession(login);
-  const cart = core.selling.cart;
-  cart.getState().setPersistenceScope(workspaceScope('2', '3'));
-  cart.getState().attempt((state) => addProduct(state, rose, {}, fixedIdSource(Date.parse('2026-12-15T09:00:00Z'), { uuids: true })));
-  const posted = () => backend.calls.filter((call) => call.method === 'POST' && call.path === '/sales').map((call) => call.body as Record<string, unknown>);
-  return { core, cart, posted };
+  return checkoutTill({ paymentMethods: CASH_AND_CARD, sales, systemBehavior });
 }
 
 async function typeOnPad(user: ReturnType<typeof renderScreen>['user'], digits: string) {
@@ -145,6 +114,7 @@ describe('the payment window', { timeout: 20_000 }, () => {
     expect(screen.getByText(/отправится автоматически после восстановления связи\. Печать пропущена\./)).toBeInTheDocument();
     expect(cart.getState().items).toEqual([]);
     expect(core.syncStatus.getState().pendingCount).toBe(1);
+    expect(useSaleDone.getState().done).toMatchObject({ title: 'Чек сохранён офлайн', sale: null });
     const [queued] = (await core.offline.current()).queue;
     expect(queued).toMatchObject({ action: 'createSale', args: [{ clientSaleId: key, total: 47_000 }, expect.stringMatching(/^local-sale-/)] });
     expect(posted().every((body) => body.clientSaleId === key)).toBe(true);

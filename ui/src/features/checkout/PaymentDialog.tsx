@@ -1,12 +1,11 @@
-import { Banknote, CreditCard, Gift, HandCoins, Smartphone, Trash2, type LucideIcon } from 'lucide-react';
-import { useMemo, useState } from 'react';
-import { cartTotals, type CartTotals } from '../../domain/cart/cart';
-import type { CartLine } from '../../domain/cart/cartLine';
-import { spendableBonus, type Customer } from '../../domain/customer/customer';
-import { isWalletMethod } from '../../domain/checkout/paymentMethodList';
+import { Trash2 } from 'lucide-react';
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { cartTotals } from '../../domain/cart/cart';
+import type { Customer } from '../../domain/customer/customer';
 import { firstCashMethod, type PaymentMethod } from '../../domain/checkout/paymentMethods';
-import { BONUS_KIND, DEBT_KIND, isBonusPayment, isDebtPayment, kindOfMethod, type PaymentContext, type PaymentKind } from '../../domain/checkout/paymentLine';
+import { BONUS_KIND, DEBT_KIND, isBonusPayment, isDebtPayment, kindOfMethod, paymentAmountFor, type PaymentContext, type PaymentKind } from '../../domain/checkout/paymentLine';
 import {
+  NO_BONUS,
   canSubmitPayment,
   chooseMethod,
   openPaymentWindow,
@@ -17,10 +16,12 @@ import {
   submitLabel,
   type PaymentWindowState,
 } from '../../domain/checkout/paymentWindow';
-import { formatMoney, type CurrencyConfig } from '../../domain/money/currency';
+import { convertPaymentLines } from '../../domain/checkout/paymentCurrency';
+import { openAmountDraft, saveAmountDraft, type AmountDraft } from '../../domain/checkout/splitAmount';
+import { acceptedCurrencies, currencyDecimals, formatMoney, type CurrencyCode } from '../../domain/money/currency';
 import { formatSum } from '../../domain/money/money';
-import { receiptCurrencyTotals } from '../../domain/pricing/currencyTotals';
 import { amountAfterPercent, percentFromAmountAfter } from '../../domain/pricing/discounts';
+import { narrowViewportNow } from '../../core/shell/currentDevice';
 import {
   useApplyReceiptDiscount,
   useCart,
@@ -33,29 +34,14 @@ import {
   useTill,
   type CheckoutSlotProps,
 } from '../../core/selling';
-import { Button, Dialog, NumericKeypad, Spinner, TextField, useToast } from '../../ui';
+import { Button, ChoiceChip, Dialog, NumericKeypad, Spinner, TextField, pressKey, useToast, type KeypadKey } from '../../ui';
+import { AmountDialog } from './AmountDialog';
+import { methodIcon } from './methodIcon';
+import { fundsOf, paymentContext } from './paymentContext';
 import { useSaleSubmit } from './useSaleSubmit';
 import './checkout.css';
 
-function iconOf(kind: PaymentKind): LucideIcon {
-  if (kind.methodCode === BONUS_KIND.methodCode) return Gift;
-  if (kind.method === 'debt') return HandCoins;
-  if (kind.method === 'cash') return Banknote;
-  if (isWalletMethod(kind.method)) return Smartphone;
-  return CreditCard;
-}
-
-function paymentContext(config: CurrencyConfig, items: readonly CartLine[], totals: CartTotals): PaymentContext {
-  return {
-    config,
-    totals: receiptCurrencyTotals(items, totals.receiptDiscount, { config, receiptCurrency: config.salesCurrency }),
-    total: totals.receiptTotal,
-  };
-}
-
-function fundsOf(customer: Customer | null) {
-  return { hasCustomer: customer !== null, bonusBalance: customer ? spendableBonus(customer) : 0 };
-}
+const AMOUNT_KEYS: Record<string, KeypadKey> = { Backspace: 'backspace', Delete: 'clear' };
 
 // The payment window: every method the shop takes, split payments, change, and "Провести".
 export function PaymentDialog({ split, onClose }: CheckoutSlotProps) {
@@ -83,17 +69,30 @@ export function PaymentDialog({ split, onClose }: CheckoutSlotProps) {
   const reference = totals.itemsTotal + totals.deliveryAmount;
   const [percentText, setPercentText] = useState('');
   const [afterText, setAfterText] = useState('');
+  const [noPrint, setNoPrint] = useState(false);
+  // Split mode and phones take each method's amount in a dialog of its own.
+  const byDialog = split || narrowViewportNow();
+  const [amountDraft, setAmountDraft] = useState<{ title: string; draft: AmountDraft } | null>(null);
+
+  // "Валюта оплаты" in multi-currency mode: new lines are in it, and choosing it converts the lines.
+  const [payCurrency, setPayCurrency] = useState<CurrencyCode>(config.salesCurrency);
 
   const list = methods.data;
   // Until the cashier touches it, the window shows its opening state for the methods loaded.
   const first = list ? firstCashMethod(list) : undefined;
   const state =
-    stored ?? (list ? openPaymentWindow({ splitMode: split, initial: first ? kindOfMethod(first) : null, currency: config.salesCurrency }, context) : null);
+    stored ?? (list ? openPaymentWindow({ splitMode: split, initial: first ? kindOfMethod(first) : null, currency: payCurrency }, context) : null);
+
+  // For a payment resumed after the customer picker: the lines as they are by then.
+  const latest = useRef(state);
+  useEffect(() => {
+    latest.current = state;
+  });
 
   const kinds: PaymentKind[] = [...(list ?? []).map((method: PaymentMethod) => kindOfMethod(method)), BONUS_KIND, DEBT_KIND];
 
   const apply = (from: PaymentWindowState, kind: PaymentKind, within: PaymentContext, withFunds: ReturnType<typeof fundsOf>) => {
-    const result = chooseMethod(from, kind, config.salesCurrency, within, withFunds);
+    const result = chooseMethod(from, kind, payCurrency, within, withFunds);
     if (!result.ok) {
       toast.warning(result.text, { title: result.title });
       return;
@@ -111,16 +110,42 @@ export function PaymentDialog({ split, onClose }: CheckoutSlotProps) {
       resume: (picked: Customer) => {
         const now = cart.getState();
         const within = paymentContext(config, now.items, cartTotals(now));
-        const opening = list ? openPaymentWindow({ splitMode: split, initial: first ? kindOfMethod(first) : null, currency: config.salesCurrency }, within) : null;
+        if (byDialog) {
+          const current = latest.current;
+          if (current) askAmount(current, kind, within, fundsOf(picked));
+          return;
+        }
+        const opening = list ? openPaymentWindow({ splitMode: split, initial: first ? kindOfMethod(first) : null, currency: payCurrency }, within) : null;
         if (opening) apply(opening, kind, within, fundsOf(picked));
       },
       drop: onClose,
     });
 
+  const askAmount = (from: PaymentWindowState, kind: PaymentKind, within: PaymentContext, withFunds: ReturnType<typeof fundsOf>) => {
+    if (isBonusPayment(kind) && withFunds.bonusBalance <= 0) {
+      toast.warning(NO_BONUS.text, { title: NO_BONUS.title });
+      return;
+    }
+    setAmountDraft({ title: kind.methodLabel, draft: openAmountDraft(from, kind, payCurrency, within, withFunds) });
+  };
+
+  const saveAmount = (draft: AmountDraft, amount: number): string | null => {
+    const saved = saveAmountDraft(draft, amount, context, funds);
+    if (!saved.ok) return saved.error;
+    setState(saved.state);
+    setTyped('');
+    setAmountDraft(null);
+    return null;
+  };
+
   const choose = (kind: PaymentKind) => {
     if (!state) return;
     if (!customer && (isBonusPayment(kind) || isDebtPayment(kind))) {
       waitForCustomer(kind);
+      return;
+    }
+    if (byDialog) {
+      askAmount(state, kind, context, funds);
       return;
     }
     apply({ ...state, typedAmount: typed === '' ? null : Number(typed) }, kind, context, funds);
@@ -133,6 +158,21 @@ export function PaymentDialog({ split, onClose }: CheckoutSlotProps) {
   };
 
   const selectedLine = state && state.selectedIndex !== null ? state.lines[state.selectedIndex] : undefined;
+  const typedDecimals = selectedLine ? currencyDecimals(selectedLine.currency) : 0;
+
+  const changeCurrency = (currency: CurrencyCode) => {
+    if (state) setState(convertPaymentLines(state, currency, context));
+    setPayCurrency(currency);
+    setTyped('');
+  };
+
+  const typeFromKeyboard = (event: KeyboardEvent<HTMLElement>) => {
+    const key = /^[0-9]$/.test(event.key) ? (event.key as KeypadKey) : AMOUNT_KEYS[event.key];
+    if (!key || busy) return;
+    event.preventDefault();
+    type(pressKey(typed, key, { maxLength: 12, decimals: typedDecimals }));
+  };
+
   const summary = paymentSummary(state?.lines ?? [], context.total);
   const enabled = state !== null && canSubmitPayment(state, context, { hasReceiptLines: items.length > 0, busy });
 
@@ -166,7 +206,7 @@ export function PaymentDialog({ split, onClose }: CheckoutSlotProps) {
     if (!state) return;
     setBusy(true);
     try {
-      if ((await submit(paymentSubmission(state, context))) === 'sold') {
+      if ((await submit(paymentSubmission(state, context), { print: !noPrint, change: summary.change, currency: payCurrency })) === 'sold') {
         onClose();
       }
     } finally {
@@ -191,14 +231,44 @@ export function PaymentDialog({ split, onClose }: CheckoutSlotProps) {
         </>
       }
     >
-      <div className="payment">
+      <div className={byDialog ? 'payment payment--by-dialog' : 'payment'}>
         <div className="payment__side">
           <div className="payment__due">
             <span>К оплате:</span>
             <strong className="tabular" data-testid="payment-total">
               {formatSum(context.total)}
             </strong>
+            {payCurrency !== config.baseCurrency && (
+              <span className="payment__due-other tabular" data-testid="payment-total-currency">
+                {formatMoney(paymentAmountFor(context.total, payCurrency, context), payCurrency)}
+              </span>
+            )}
           </div>
+          {config.multiCurrencyEnabled && (
+            <div className="payment__currency" role="radiogroup" aria-label="Валюта оплаты">
+              <span>Валюта оплаты</span>
+              {acceptedCurrencies(config).map((code) => (
+                <ChoiceChip key={code} role="radio" active={code === payCurrency} onSelect={() => changeCurrency(code)}>
+                  {code}
+                </ChoiceChip>
+              ))}
+            </div>
+          )}
+          {customer && (
+            <div className="payment__customer" data-testid="payment-customer">
+              <span>
+                Клиент: <strong>{customer.name}</strong>
+              </span>
+              <span>
+                Бонусы: <strong className="tabular">{formatSum(funds.bonusBalance)}</strong>
+              </span>
+              {customer.debtBalance > 0 && (
+                <span>
+                  Долг: <strong className="tabular">{formatSum(customer.debtBalance)}</strong>
+                </span>
+              )}
+            </div>
+          )}
           <div className="payment__discount" role="group" aria-label="Скидка на итог">
             <TextField label="Скидка (%)" inputMode="decimal" value={percentText} onChange={typePercent} disabled={busy} />
             <TextField label="Со скидкой" inputMode="numeric" value={afterText} onChange={typeAfter} disabled={busy} />
@@ -212,10 +282,17 @@ export function PaymentDialog({ split, onClose }: CheckoutSlotProps) {
             </div>
           ) : (
             <div className="payment__methods" role="group" aria-label="Способы оплаты">
-              {kinds.map((kind) => {
-                const Icon = iconOf(kind);
+              {kinds.map((kind, index) => {
+                const Icon = methodIcon(kind);
                 return (
-                  <button key={`${kind.method}:${kind.methodCode}`} type="button" className="payment__method" onClick={() => choose(kind)}>
+                  <button
+                    key={`${kind.method}:${kind.methodCode}`}
+                    type="button"
+                    className="payment__method"
+                    // Without the amount field, the window starts on the methods, never on the discount.
+                    data-autofocus={byDialog && index === 0 ? true : undefined}
+                    onClick={() => choose(kind)}
+                  >
                     <Icon aria-hidden="true" size={22} />
                     <span>{kind.methodLabel}</span>
                   </button>
@@ -231,6 +308,10 @@ export function PaymentDialog({ split, onClose }: CheckoutSlotProps) {
                   className="payment__line-main"
                   aria-label={`Изменить оплату ${line.methodLabel}`}
                   onClick={() => {
+                    if (byDialog) {
+                      askAmount(state, line, context, funds);
+                      return;
+                    }
                     setState({ ...state, selectedIndex: index, typedAmount: null });
                     setTyped('');
                   }}
@@ -266,20 +347,42 @@ export function PaymentDialog({ split, onClose }: CheckoutSlotProps) {
               </dd>
             </div>
           </dl>
+          <label className="payment__no-print">
+            <input type="checkbox" checked={noPrint} disabled={busy} onChange={(event) => setNoPrint(event.target.checked)} />
+            Не печатать
+          </label>
         </div>
-        <div className="payment__pad">
-          <output className="payment__typed tabular" aria-label="Сумма выбранной оплаты">
-            {selectedLine ? formatMoney(selectedLine.amount, selectedLine.currency) : '—'}
-          </output>
-          <NumericKeypad
-            label="Сумма оплаты"
-            value={typed}
-            maxLength={12}
-            disabled={!state || state.selectedIndex === null || busy}
-            onChange={type}
-          />
-        </div>
+        {!byDialog && (
+          <div className="payment__pad">
+            {/* Where the window starts: a keyboard's digits are the amount handed over. */}
+            <output
+              className="payment__typed tabular"
+              aria-label="Сумма выбранной оплаты"
+              tabIndex={0}
+              data-autofocus
+              onKeyDown={typeFromKeyboard}
+            >
+              {selectedLine ? formatMoney(selectedLine.amount, selectedLine.currency) : '—'}
+            </output>
+            <NumericKeypad
+              label="Сумма оплаты"
+              value={typed}
+              maxLength={12}
+              decimals={typedDecimals}
+              disabled={!state || state.selectedIndex === null || busy}
+              onChange={type}
+            />
+          </div>
+        )}
       </div>
+      {amountDraft && (
+        <AmountDialog
+          title={amountDraft.title}
+          draft={amountDraft.draft}
+          onSave={(amount) => saveAmount(amountDraft.draft, amount)}
+          onClose={() => setAmountDraft(null)}
+        />
+      )}
     </Dialog>
   );
 }

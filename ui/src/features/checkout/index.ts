@@ -1,1 +1,2 @@
 export { PaymentDialog } from './PaymentDialog';
+export { QuickPayRow } from './QuickPayRow';

@@ -19,12 +19,12 @@ export function useSalePrint() {
   return useMemo(() => {
     const runtime = core.host ? 'desktop' : 'browser';
     return {
-      route(): SalePrintRoute {
+      route(optedOut = false): SalePrintRoute {
         return salePrintRoute({
           runtime,
           offlineQueue: false,
           printAfterSale: core.auth.getState().systemBehavior.printReceiptAfterSale,
-          paymentOptsOut: false,
+          paymentOptsOut: optedOut,
           targetDeviceId: core.settings.getState().remotePrintTargetDeviceId,
           phoneScreen: phoneScreen(runtime),
         });

@@ -3,13 +3,14 @@ import { cartTotals, clearCart, newClientSaleId } from '../../domain/cart/cart';
 import type { PaymentSubmission } from '../../domain/checkout/paymentWindow';
 import { EARLIER_SALE_STANDS } from '../../domain/checkout/replayComparison';
 import { buildSaleRequest } from '../../domain/checkout/saleRequest';
-import type { CurrencyConfig } from '../../domain/money/currency';
+import type { CurrencyCode, CurrencyConfig } from '../../domain/money/currency';
 import { receiptCurrencyTotals, saleCurrency } from '../../domain/pricing/currencyTotals';
 import type { Shift } from '../../domain/shift/shiftRecord';
 import { isNetworkTypeFailure } from '../../core/api';
 import { useClientCore } from '../../core';
 import { accrualFor, browserIds, messageOr, useCartStore, useLoyaltyInputs, useSellingRefresh, writeSale, type Till } from '../../core/selling';
 import { useToast } from '../../ui';
+import { useSaleDone } from './saleDoneStore';
 import { useSalePrint } from './useSalePrint';
 
 export const STATUS_UNKNOWN = {
@@ -27,6 +28,15 @@ export const SAVED_OFFLINE = {
 
 export type SubmitResult = 'sold' | 'kept';
 
+export interface SubmitOptions {
+  // The cashier ticked "Не печатать": the sale goes without a receipt.
+  print: boolean;
+  // Cash handed back, for the success state; 0 when the payment was exact.
+  change: number;
+  // "Валюта оплаты" in multi-currency mode: the sale's currency when the goods are in several.
+  currency?: CurrencyCode;
+}
+
 // Sends the open receipt as a sale with the payment the window made. One sale at a time; a
 // failure keeps the receipt and its clientSaleId, so paying again is recognised as the same sale.
 export function useSaleSubmit(till: Till, config: CurrencyConfig, shift: Shift | null | undefined) {
@@ -38,7 +48,9 @@ export function useSaleSubmit(till: Till, config: CurrencyConfig, shift: Shift |
   const inFlight = useRef(false);
   const loyalty = useLoyaltyInputs(till);
 
-  return async (payment: PaymentSubmission): Promise<SubmitResult> => {
+  const done = useSaleDone((state) => state.show);
+
+  return async (payment: PaymentSubmission, options: SubmitOptions = { print: true, change: 0 }): Promise<SubmitResult> => {
     if (inFlight.current) {
       return 'kept';
     }
@@ -51,7 +63,7 @@ export function useSaleSubmit(till: Till, config: CurrencyConfig, shift: Shift |
       toast.warning('Дождитесь подтверждения всех цен. Продажа не отправлена.', { title: 'Прайс-лист ещё не применён' });
       return 'kept';
     }
-    const printRoute = salePrint.route();
+    const printRoute = salePrint.route(!options.print);
     if (salePrint.refused(printRoute)) {
       return 'kept';
     }
@@ -64,7 +76,7 @@ export function useSaleSubmit(till: Till, config: CurrencyConfig, shift: Shift |
       lines: cart.items,
       currencyContext,
       totals,
-      currency: saleCurrency(receiptCurrencyTotals(cart.items, totals.receiptDiscount, currencyContext), null, config),
+      currency: saleCurrency(receiptCurrencyTotals(cart.items, totals.receiptDiscount, currencyContext), options.currency ?? null, config),
       customerId: cart.customer?.id ?? null,
       bonusAccrual: accrualFor(loyalty, cart.items, cart.customer),
       salesChannel: null,
@@ -100,9 +112,18 @@ export function useSaleSubmit(till: Till, config: CurrencyConfig, shift: Shift |
         refresh.queued(till);
         const text = core.host ? SAVED_OFFLINE.desktopText : SAVED_OFFLINE.browserText;
         toast.success(text, { title: SAVED_OFFLINE.title, durationMs: 8_000 });
+        done({ title: SAVED_OFFLINE.title, change: options.change, total: body.total, sale: null, customer: cart.customer, printed: false });
         return 'sold';
       }
       void salePrint.afterSale(printRoute, outcome.answer, cart.customer);
+      done({
+        title: 'Продажа проведена',
+        change: options.change,
+        total: body.total,
+        sale: outcome.answer.sale,
+        customer: cart.customer,
+        printed: printRoute.kind === 'local' || printRoute.kind === 'remote',
+      });
       refresh.afterSale(till);
       return 'sold';
     } catch (error) {

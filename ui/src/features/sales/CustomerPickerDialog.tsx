@@ -5,7 +5,7 @@ import { formatSum } from '../../domain/money/money';
 import { useCart, useCustomerLink, useCustomers, useTill, type CustomerPurpose } from '../../core/selling';
 import { Button, Dialog, EmptyState, Spinner, useToast } from '../../ui';
 import { attachWithToasts, removeWithToasts } from './customerActions';
-import { searchCustomers } from './customerSearch';
+import { searchCustomers } from '../../domain/customer/customerSearch';
 import './customer.css';
 import { useApplyReceiptPriceList } from './usePriceListActions';
 

@@ -40,7 +40,7 @@ async function setUp(resolve: FakeAnswer, more: Record<string, FakeAnswer> = {})
   const onClose = vi.fn();
   const rights = { canChangePrice: true, canApplyDiscount: true, canChangeQuantity: true };
   const view = renderScreen(
-    <LineEditorDialog line={line} product={ROSE} branchAllowsNegativeStock={false} rights={rights} onRemove={() => {}} onClose={onClose} />,
+    <LineEditorDialog line={line} product={ROSE} branchAllowsNegativeStock={false} rights={rights} onRemove={async () => false} onClose={onClose} />,
     { core },
   );
   return { cart, onClose, ...view };

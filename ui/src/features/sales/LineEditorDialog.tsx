@@ -24,7 +24,8 @@ export interface LineEditorDialogProps {
   product: Product | undefined;
   branchAllowsNegativeStock: boolean;
   rights: LineEditorRights;
-  onRemove: (id: string) => void;
+  // Answers whether the line went (the approval may be refused, and then the editor stays).
+  onRemove: (id: string) => Promise<boolean>;
   onClose: () => void;
 }
 
@@ -112,7 +113,14 @@ export function LineEditorDialog({ line, product, branchAllowsNegativeStock, rig
       onClose={onClose}
       actions={
         <>
-          <Button variant="danger" onPress={() => { onRemove(line.id); onClose(); }}>
+          <Button
+            variant="danger"
+            onPress={async () => {
+              if (await onRemove(line.id)) {
+                onClose();
+              }
+            }}
+          >
             Удалить позицию
           </Button>
           <Button onPress={onClose}>Отмена</Button>
@@ -151,6 +159,8 @@ export function LineEditorDialog({ line, product, branchAllowsNegativeStock, rig
           </div>
         )}
         <NumericKeypad
+          // A new keypad per field: the first key typed into a field replaces its value.
+          key={active}
           label={FIELD_LABELS[active]}
           value={values[active]}
           decimals={active === 'qty' ? 3 : currencyDecimals(money.currency)}

@@ -11,7 +11,7 @@ export interface ReceiptLineRowProps {
   cap: number | null;
   onQty: (id: string, qty: number) => void;
   onEdit: (id: string) => void;
-  onRemove: (id: string) => void;
+  onRemove: (id: string) => Promise<boolean>;
 }
 
 export const ReceiptLineRow = memo(function ReceiptLineRow({ line, selected, cap, onQty, onEdit, onRemove }: ReceiptLineRowProps) {
@@ -52,7 +52,7 @@ export const ReceiptLineRow = memo(function ReceiptLineRow({ line, selected, cap
         </button>
       </div>
       <span className="receipt-line__total tabular">{formatSum(lineNet(line))}</span>
-      <button type="button" className="icon-button icon-button--danger" aria-label={`Удалить ${line.name}`} onClick={() => onRemove(line.id)}>
+      <button type="button" className="icon-button icon-button--danger" aria-label={`Удалить ${line.name}`} onClick={() => void onRemove(line.id)}>
         <Trash2 aria-hidden="true" size={20} />
       </button>
     </li>

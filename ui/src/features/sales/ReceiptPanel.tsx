@@ -1,5 +1,5 @@
 import { ShoppingBasket, Split } from 'lucide-react';
-import { useCallback, useMemo } from 'react';
+import { useCallback, useMemo, type ReactNode } from 'react';
 import type { Product } from '../../domain/catalog/product';
 import { updateQty } from '../../domain/cart/cart';
 import { screenQuantity, screenQuantityCap } from '../../domain/cart/cartLine';
@@ -7,6 +7,7 @@ import { formatSum } from '../../domain/money/money';
 import { useCart, useCartStore, useCartTotals, useReceiptLoyalty, useTill } from '../../core/selling';
 import { Button, EmptyState } from '../../ui';
 import { ReceiptCustomer } from './ReceiptCustomer';
+import { ReceiptDelivery } from './ReceiptDelivery';
 import { ReceiptHeader } from './ReceiptHeader';
 import { ReceiptLineRow } from './ReceiptLineRow';
 
@@ -14,18 +15,20 @@ export interface ReceiptPanelProps {
   productById: ReadonlyMap<string, Product>;
   branchAllowsNegativeStock: boolean;
   onPay: (split: boolean) => void;
+  // The quick payment row, from the checkout.
+  quickPay?: ReactNode;
   onHold: () => Promise<void>;
   onShowParked: () => void;
   onClear: () => void;
   onEditLine: (id: string) => void;
-  onRemoveLine: (id: string) => void;
+  onRemoveLine: (id: string) => Promise<boolean>;
   onEditDiscount: () => void;
 }
 
 // The open receipt: its lines, the receipt discount, the total and the pay buttons, which stay
 // in view however long the receipt grows.
 export function ReceiptPanel(props: ReceiptPanelProps) {
-  const { productById, branchAllowsNegativeStock, onPay, onHold, onShowParked, onClear, onEditLine, onRemoveLine, onEditDiscount } = props;
+  const { productById, branchAllowsNegativeStock, onPay, quickPay, onHold, onShowParked, onClear, onEditLine, onRemoveLine, onEditDiscount } = props;
   const store = useCartStore();
   const items = useCart((state) => state.items);
   const selected = useCart((state) => state.selectedItemId);
@@ -57,6 +60,7 @@ export function ReceiptPanel(props: ReceiptPanelProps) {
     <section className="receipt" aria-label="Открытый чек">
       <ReceiptHeader productById={productById} onHold={onHold} onShowParked={onShowParked} onClear={onClear} />
       <ReceiptCustomer />
+      <ReceiptDelivery />
       {empty ? (
         <div className="receipt__empty">
           <EmptyState icon={ShoppingBasket} title="Чек пуст">
@@ -120,6 +124,7 @@ export function ReceiptPanel(props: ReceiptPanelProps) {
             </dd>
           </div>
         </dl>
+        {quickPay}
         <div className="receipt__pay">
           <Button icon={Split} size="large" disabled={empty || totals.receiptTotal <= 0} onPress={() => onPay(true)}>
             Разделить

@@ -2,13 +2,14 @@ import { useCallback, useMemo, useState } from 'react';
 import { useNavigate } from 'react-router';
 import type { Product } from '../../domain/catalog/product';
 import { paymentPrecheck } from '../../domain/checkout/checkoutGate';
-import { useCart, useCartStore, useCategories, useCurrentShift, usePaymentMethods, usePricesConfirmed, useProducts, useTill, type CheckoutSlot } from '../../core/selling';
+import { useCart, useCartStore, useCategories, useCurrentShift, usePaymentMethods, usePricesConfirmed, useProducts, useTill, type CheckoutSlot, type QuickPaySlot } from '../../core/selling';
 import { useToast } from '../../ui';
 import { CatalogPanel } from './CatalogPanel';
 import { ClearReceiptDialog } from './ClearReceiptDialog';
 import { LineEditorDialog } from './LineEditorDialog';
 import { ParkedReceiptsDialog } from './ParkedReceiptsDialog';
 import { QuantityDialog } from './QuantityDialog';
+import { QuickSellerPicker } from './QuickSellerPicker';
 import { ReceiptDiscountDialog } from './ReceiptDiscountDialog';
 import { ReceiptPanel } from './ReceiptPanel';
 import { ReceiptSheetBar } from './ReceiptSheetBar';
@@ -26,7 +27,7 @@ type Open =
 
 // The sales screen: the catalog beside the open receipt (a bottom sheet on a phone). The
 // payment window comes in through `Checkout`, from the route table.
-export function SalesPage({ Checkout }: { Checkout: CheckoutSlot }) {
+export function SalesPage({ Checkout, QuickPay }: { Checkout: CheckoutSlot; QuickPay?: QuickPaySlot }) {
   const till = useTill();
   const navigate = useNavigate();
   const toast = useToast();
@@ -62,7 +63,8 @@ export function SalesPage({ Checkout }: { Checkout: CheckoutSlot }) {
     [addProduct],
   );
 
-  const pay = (split: boolean) => {
+  // The checks before any payment, the quick row's included; false when one refused.
+  const precheck = () => {
     const refusal = paymentPrecheck({
       lineCount: cart.getState().items.length,
       pricesConfirmed,
@@ -76,9 +78,12 @@ export function SalesPage({ Checkout }: { Checkout: CheckoutSlot }) {
       if (refusal.openShiftScreen) {
         void navigate('/shift');
       }
-      return;
+      return false;
     }
-    setOpen({ kind: 'pay', split });
+    return true;
+  };
+  const pay = (split: boolean) => {
+    if (precheck()) setOpen({ kind: 'pay', split });
   };
 
   return (
@@ -96,6 +101,7 @@ export function SalesPage({ Checkout }: { Checkout: CheckoutSlot }) {
           productById={productById}
           branchAllowsNegativeStock={branchAllowsNegativeStock}
           onPay={pay}
+          quickPay={QuickPay && <QuickPay precheck={precheck} openWindow={pay} keysActive={open.kind === 'none'} />}
           onHold={actions.hold}
           onShowParked={() => setOpen({ kind: 'parked' })}
           onClear={() => setOpen({ kind: 'clear' })}
@@ -122,7 +128,7 @@ export function SalesPage({ Checkout }: { Checkout: CheckoutSlot }) {
             canApplyDiscount: actions.can('canApplyDiscount'),
             canChangeQuantity: actions.can('canChangeQuantity'),
           }}
-          onRemove={actions.removeLine}
+          onRemove={(id) => actions.removeLine(id, 'У должности нет права удалять позицию.')}
           onClose={close}
         />
       )}
@@ -130,6 +136,7 @@ export function SalesPage({ Checkout }: { Checkout: CheckoutSlot }) {
       {open.kind === 'parked' && <ParkedReceiptsDialog onOpen={actions.openParked} onDelete={actions.deleteParked} onClose={close} />}
       {open.kind === 'quantity' && <QuantityDialog product={open.product} onAdd={(qty) => actions.addProduct(open.product, qty)} onClose={close} />}
       {open.kind === 'pay' && <Checkout split={open.split} onClose={close} />}
+      {open.kind === 'none' && <QuickSellerPicker />}
       <ClearReceiptDialog
         open={open.kind === 'clear'}
         onConfirm={() => {

@@ -5,10 +5,13 @@ import * as cart from '../../domain/cart/cart';
 import { heldReceiptRequestBody } from '../../domain/cart/heldReceiptRequest';
 import { hasCapability, type Capability } from '../../domain/access/capabilities';
 import { useAuth } from '../../core';
-import { browserIds, messageOr, useCartStore, useSellingApi, useSellingRefresh, type Till } from '../../core/selling';
+import { browserIds, gateRefusal, messageOr, useApprove, useCartStore, useSellingApi, useSellingRefresh, type Till } from '../../core/selling';
 import { useToast } from '../../ui';
 
 export type AddOutcome = 'added' | 'refused' | 'needs-quantity';
+
+// Long enough to notice a wrong line went and tap "Вернуть" with the customer still waiting.
+const UNDO_WINDOW_MS = 6000;
 
 // What the cashier does to the open receipt and the parked ones, with the refusals the sales
 // screen shows. The cart rules themselves are domain/cart's.
@@ -18,6 +21,7 @@ export function useReceiptActions(till: Till) {
   const refresh = useSellingRefresh();
   const toast = useToast();
   const user = useAuth((state) => state.user);
+  const approve = useApprove();
 
   return useMemo(() => {
     const can = (capability: Capability) => hasCapability(user, capability);
@@ -116,16 +120,43 @@ export function useReceiptActions(till: Till) {
       toast.success(receipt.number, { title: 'Чек удалён' });
     };
 
-    const removeLine = (id: string) => {
+    // A line goes at once, with "Вернуть" on the toast instead of a question first; a role that
+    // needs an administrator for it keeps the line until one approves. Answers whether it went.
+    const removeLine = async (id: string, refusedText = 'У должности нет права удалять позицию из чека.'): Promise<boolean> => {
       if (!can('canDeleteLine')) {
-        toast.error('У должности нет права удалять позицию из чека.', { title: 'Удаление недоступно' });
-        return;
+        toast.error(refusedText, { title: 'Удаление недоступно' });
+        return false;
+      }
+      const line = store.getState().items.find((item) => item.id === id);
+      if (!line) {
+        return false;
+      }
+      if (line.orderId !== undefined) {
+        toast.warning('Удалите позицию в заказе до его готовности.', { title: 'Состав заказа зафиксирован' });
+        return false;
+      }
+      try {
+        await approve(['pos.sales.deleteLine']);
+      } catch (error) {
+        const refusal = gateRefusal(error);
+        toast.error(refusal.text, { title: refusal.title });
+        return false;
+      }
+      const removed = cart.removedLine(store.getState(), id);
+      if (!removed) {
+        return false;
       }
       store.getState().apply((state) => cart.removeItem(state, id));
+      toast.success(line.name, {
+        title: 'Позиция удалена',
+        durationMs: UNDO_WINDOW_MS,
+        action: { label: 'Вернуть', onPress: () => store.getState().apply((state) => cart.restoreItem(state, removed)) },
+      });
+      return true;
     };
 
     const clear = () => store.getState().apply((state) => cart.clearCart(state, browserIds));
 
     return { can, addProduct, hold, openParked, deleteParked, removeLine, clear };
-  }, [store, api, refresh, toast, user, till]);
+  }, [store, api, refresh, toast, user, till, approve]);
 }

@@ -8,15 +8,20 @@ function Amount({
   decimals = 0,
   maxLength = 6,
   onChange = () => {},
+  initial = '',
 }: {
   decimals?: number;
   maxLength?: number;
   onChange?: (value: string) => void;
+  initial?: string;
 }) {
-  const [value, setValue] = useState('');
+  const [value, setValue] = useState(initial);
   return (
     <>
       <output data-testid="value">{value}</output>
+      <button type="button" onClick={() => setValue('22401')}>
+        Подставить итог
+      </button>
       <NumericKeypad
         label="Сумма"
         value={value}
@@ -76,9 +81,25 @@ describe('NumericKeypad', () => {
     expect(screen.getByTestId('value')).toBeEmptyDOMElement();
   });
 
+  it('types over a value the screen put there, and again after the screen replaces it', async () => {
+    const user = userEvent.setup();
+    render(<Amount initial="1" decimals={3} />);
+    await user.click(key('3'));
+    await user.click(key('5'));
+    expect(screen.getByTestId('value')).toHaveTextContent(/^35$/);
+    await user.click(key('Подставить итог'));
+    await user.click(key('Запятая'));
+    await user.click(key('5'));
+    expect(screen.getByTestId('value')).toHaveTextContent(/^0.5$/);
+    await user.click(key('Подставить итог'));
+    await user.click(key('Стереть'));
+    await user.click(key('7'));
+    expect(screen.getByTestId('value')).toHaveTextContent(/^22407$/);
+  });
+
   it('is one labelled group of keys', () => {
     render(<Amount />);
     const group = screen.getByRole('group', { name: 'Сумма' });
-    expect(group.querySelectorAll('button')).toHaveLength(12);
+    expect(group.querySelectorAll('.keypad__key')).toHaveLength(12);
   });
 });

@@ -1,5 +1,5 @@
 import { Delete } from 'lucide-react';
-import type { KeyboardEvent, ReactNode } from 'react';
+import { useRef, type KeyboardEvent, type ReactNode } from 'react';
 import { pressKey, type KeypadDigit, type KeypadKey } from './keypadInput';
 import './keypad.css';
 
@@ -46,8 +46,12 @@ export function NumericKeypad({
   backspaceLabel = 'Стереть',
   clearLabel = 'Очистить',
 }: NumericKeypadProps) {
+  // The last value this keypad produced. Any other value came from the screen (the line's
+  // quantity, the receipt's total), and the next key types over it rather than after it.
+  const typed = useRef<string | null>(null);
   const press = (key: KeypadKey) => {
-    const next = pressKey(value, key, { maxLength, decimals, code: layout === 'pin' });
+    const next = pressKey(value, key, { maxLength, decimals, code: layout === 'pin' }, typed.current !== value);
+    typed.current = next;
     if (next !== value) {
       onChange(next);
     }

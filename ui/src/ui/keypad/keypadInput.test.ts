@@ -8,6 +8,10 @@ const pin: KeypadRules = { maxLength: 4, decimals: 0, code: true };
 const type = (keys: KeypadKey[], rules: KeypadRules, from = '') =>
   keys.reduce((value, key) => pressKey(value, key, rules), from);
 
+// A value the screen put there: the first key is pressed replacing it, the rest while typing.
+const typeOver = (keys: KeypadKey[], rules: KeypadRules, from: string) =>
+  keys.reduce((value, key, index) => pressKey(value, key, rules, index === 0), from);
+
 describe('keypad input', () => {
   it.each<[string, KeypadKey[], KeypadRules, string, string?]>([
     ['digits append', ['1', '5', '0'], whole, '150'],
@@ -25,9 +29,21 @@ describe('keypad input', () => {
     ['backspace removes the last character', ['1', 'decimal', '5', 'backspace'], kilos, '1.'],
     ['backspace on empty stays empty', ['backspace'], whole, ''],
     ['clear empties', ['9', '9', 'clear'], whole, ''],
-    ['typing continues a value given from outside', ['5'], kilos, '2.55', '2.5'],
+    ['typing continues a value already typed', ['5'], kilos, '2.55', '2.5'],
   ])('%s', (_name, keys, rules, expected, from) => {
     expect(type(keys, rules, from)).toBe(expected);
+  });
+
+  it.each<[string, KeypadKey[], KeypadRules, string, string]>([
+    ['a digit replaces a quantity, the next appends', ['3', '5'], kilos, '1', '35'],
+    ['a digit replaces a price', ['1', '2', '0', '0', '0'], whole, '11000', '12000'],
+    ['the comma replaces with a fraction', ['decimal', '5'], kilos, '2', '0.5'],
+    ['a zero replaces, and the next digit takes its place', ['0', '7'], whole, '22401', '7'],
+    ['backspace edits the value shown', ['backspace', '5'], whole, '22401', '22405'],
+    ['clear empties it', ['clear', '4'], whole, '22401', '4'],
+    ['a replacing digit still honours the decimals', ['4'], { maxLength: 6, decimals: 0 }, '1.25', '4'],
+  ])('typing over a given value: %s', (_name, keys, rules, from, expected) => {
+    expect(typeOver(keys, rules, from)).toBe(expected);
   });
 
   it('shows the value with a comma', () => {

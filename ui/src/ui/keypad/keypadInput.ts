@@ -15,7 +15,13 @@ export const DECIMAL_SEPARATOR = '.';
 
 // What the value becomes after one key. A key that would make it malformed or too long leaves
 // it as it was, so a stray tap never produces an amount "007", "1..5" or one decimal too many.
-export function pressKey(value: string, key: KeypadKey, rules: KeypadRules): string {
+// `replacing` is true while the value shown was put there by the screen and not typed: as on a
+// till or a calculator, the first digit or comma then starts a new value instead of extending the
+// old one (quantity 1 and key 3 is 3, not 13); backspace still edits what is shown.
+export function pressKey(value: string, key: KeypadKey, rules: KeypadRules, replacing = false): string {
+  if (replacing && (key === 'decimal' || /^[0-9]$/.test(key))) {
+    return pressKey('', key, rules);
+  }
   switch (key) {
     case 'clear':
       return '';

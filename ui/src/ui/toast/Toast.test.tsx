@@ -72,6 +72,24 @@ describe('toasts', () => {
     expect(screen.queryByRole('alert')).toBeNull();
   });
 
+  it('runs its action once and closes when the action is pressed', () => {
+    const onPress = vi.fn();
+    function Undoable() {
+      const toast = useToast();
+      return <Button onPress={() => toast.success('Роза', { title: 'Позиция удалена', action: { label: 'Вернуть', onPress } })}>Удалить</Button>;
+    }
+    render(
+      <ToastProvider>
+        <Undoable />
+      </ToastProvider>,
+    );
+    click('Удалить');
+    expect(screen.getByRole('status')).toHaveTextContent('Позиция удаленаРоза');
+    click('Вернуть');
+    expect(onPress).toHaveBeenCalledTimes(1);
+    expect(screen.queryByRole('status')).toBeNull();
+  });
+
   it('closes on its close button', () => {
     setup({ tone: 'error', message: 'Принтер недоступен' });
     click('Принтер недоступен');

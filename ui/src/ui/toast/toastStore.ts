@@ -9,11 +9,19 @@ export interface Toast {
   // A short heading above the message ("Не удалось войти"), when the outcome has one.
   title?: string;
   durationMs: number;
+  action?: ToastAction;
+}
+
+// One button on the toast that takes the outcome back ("Вернуть"); pressing it closes the toast.
+export interface ToastAction {
+  label: string;
+  onPress: () => void;
 }
 
 export interface ToastOptions {
   title?: string;
   durationMs?: number;
+  action?: ToastAction;
 }
 
 export interface ToastState {
@@ -41,6 +49,9 @@ export function createToastStore() {
       const toast: Toast = { id, tone, message, durationMs: options.durationMs ?? TOAST_DURATION_MS[tone] };
       if (options.title) {
         toast.title = options.title;
+      }
+      if (options.action) {
+        toast.action = options.action;
       }
       set((state) => ({
         toasts: [...state.toasts, toast].slice(-MAX_VISIBLE_TOASTS),

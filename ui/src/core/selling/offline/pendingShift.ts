@@ -1,13 +1,11 @@
 import { isObject } from '../../../domain/shared/json';
+import { emptyTotals } from '../../../domain/shift/shiftRecord';
 import type { Json } from '../../offline/record';
 import type { CloseShiftBody, OpenShiftBody } from '../api/sellingApi';
 
 // A shift opened or closed while the backend is away: the record the copy holds until the queue
 // sends the change and the backend's own shift replaces it. The copy holds one shift, the
 // register's current one.
-
-const EMPTY_TOTALS = { cash: 0, card: 0, click: 0, payme: 0, transfer: 0, debt: 0, total: 0, refunds: 0, checks: 0, bouquetsBuilt: 0, ordersCreated: 0 };
-
 
 // The opening's client shift id is the shift's id until the server gives its own: sales rung up
 // in the shift carry it and the flush swaps it for the server's id.
@@ -26,7 +24,7 @@ export function recordOpenedShift(cache: Json, body: OpenShiftBody, openedAt: st
     closingCash: null,
     openingCashByCurrency: { ...body.openingCashByCurrency },
     closingCashByCurrency: null,
-    totals: { ...EMPTY_TOTALS },
+    totals: { ...emptyTotals() },
     offlinePending: true,
   };
   cache.shift = shift;
@@ -49,7 +47,7 @@ export function recordClosedShift(cache: Json, shiftId: string, body: CloseShift
       registerId: context.registerId,
       openingCash: 0,
       openingCashByCurrency: {},
-      totals: { ...EMPTY_TOTALS },
+      totals: { ...emptyTotals() },
     }),
     status: 'closed',
     closedAt,
