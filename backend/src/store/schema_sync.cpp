@@ -1,13 +1,14 @@
 // Sync and realtime: each branch's numbering of the change log, the cursors
 // tills report, and the remote commands the back office sends to registers.
+#include <string>
+
 #include "store/schema.h"
 
 namespace verbix::backend::store::schema {
 namespace {
 
 // Step 200 in three pieces, so the trigger alone is spelled per engine.
-#define VERBIX_SYNC_FEED \
-  R"sql(
+constexpr std::string_view kSyncFeed = R"sql(
 -- Each branch numbers the events its tills see 1, 2, 3, ... without gaps, so a
 -- till reads a gap as a missed event and a number above the latest as a reset
 -- server. An event of a branch gets the next number of that branch; an event
@@ -21,9 +22,8 @@ CREATE TABLE sync_feed (
 ) WITHOUT ROWID;
 CREATE INDEX sync_feed_event ON sync_feed(event_seq);
 
-)sql"
-#define VERBIX_SYNC_REST \
-  R"sql(
+)sql";
+constexpr std::string_view kSyncRest = R"sql(
 
 -- The last sequence each realtime client reported applying.
 CREATE TABLE sync_cursors (
@@ -53,10 +53,9 @@ CREATE TABLE pos_commands (
   completed_at TEXT
 );
 CREATE INDEX pos_commands_session ON pos_commands(session_id, status);
-)sql"
+)sql";
 
-constexpr Migration kSteps[] = {
-    {200, "branch sequences, sync cursors, remote commands", VERBIX_SYNC_FEED R"sql(
+constexpr std::string_view kSqliteTrigger = R"sql(
 -- Filled in the transaction that logs the event, so the numbers follow the commit order.
 CREATE TRIGGER sync_feed_number AFTER INSERT ON events
 WHEN NEW.organisation_id IS NOT NULL AND NEW.device_id IS NULL
@@ -68,8 +67,8 @@ BEGIN
   FROM branches b
   WHERE b.organisation_id = NEW.organisation_id AND (NEW.branch_id IS NULL OR b.id = NEW.branch_id);
 END;
-)sql" VERBIX_SYNC_REST,
-     VERBIX_SYNC_FEED R"sql(
+)sql";
+constexpr std::string_view kPostgresTrigger = R"sql(
 -- Filled in the transaction that logs the event, so the numbers follow the commit order.
 CREATE FUNCTION sync_feed_number() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
@@ -85,13 +84,19 @@ $$;
 CREATE TRIGGER sync_feed_number AFTER INSERT ON events FOR EACH ROW
 WHEN (NEW.organisation_id IS NOT NULL AND NEW.device_id IS NULL)
 EXECUTE FUNCTION sync_feed_number();
-)sql" VERBIX_SYNC_REST},
+)sql";
+
+std::string step(std::string_view trigger) {
+  return std::string(kSyncFeed) + std::string(trigger) + std::string(kSyncRest);
+}
+const std::string kSqliteStep200 = step(kSqliteTrigger);
+const std::string kPostgresStep200 = step(kPostgresTrigger);
+
+const Migration kSteps[] = {
+    {200, "branch sequences, sync cursors, remote commands", kSqliteStep200, kPostgresStep200},
 };
 
 }  // namespace
-
-#undef VERBIX_SYNC_FEED
-#undef VERBIX_SYNC_REST
 
 std::span<const Migration> sync() {
   return kSteps;
