@@ -64,7 +64,7 @@ test('a pre-check asked by a browser till is printed by the desktop till\'s agen
 
   // The rarer receipt tools wait in the header's "Ещё" menu.
   const receiptTool = async (name) => {
-    await receipt.getByRole('button', {name: 'Ещё'}).click();
+    await receipt.getByRole('button', {name: 'Ещё', exact: true}).click();
     await page.getByRole('menuitem', {name}).click();
   };
   const jobs = async () => (await api(backend.url, 'GET', '/api/pos/print-jobs?limit=30', token)).jobs;

@@ -1,5 +1,6 @@
-import { BASE_CURRENCY, configuredRate, roundInCurrency, type CurrencyCode, type CurrencyConfig } from '../money/currency';
+import { BASE_CURRENCY, configuredRate, formatMoney, roundInCurrency, type CurrencyCode, type CurrencyConfig } from '../money/currency';
 import { toMoney, type Money } from '../money/money';
+import { differenceKind, type DifferenceKind } from './shiftCash';
 import type { CashByCurrency } from './shiftRecord';
 
 // The drawer count typed when a shift opens or closes, one amount per currency.
@@ -34,4 +35,13 @@ export function shiftDialogHint(kind: 'open' | 'close', severalCurrencies: boole
   return severalCurrencies
     ? 'Пересчитайте фактические наличные по каждой валюте перед закрытием смены.'
     : 'Пересчитайте фактические наличные перед закрытием смены. Сумма сохранится в отчёте смены в базовой валюте.';
+}
+
+// The count against the expectation in words: "Излишек 5 000 сум", "Недостача $0.25".
+export function differenceText(amount: number, currency: CurrencyCode): { kind: DifferenceKind; text: string } {
+  const kind = differenceKind(amount);
+  if (kind === 'even') {
+    return { kind, text: 'Без расхождений' };
+  }
+  return { kind, text: `${kind === 'surplus' ? 'Излишек' : 'Недостача'} ${formatMoney(Math.abs(amount), currency)}` };
 }

@@ -11,7 +11,7 @@ import { spreadProportionally } from '../pricing/currencyTotals';
 import type { Sale, SalePayment } from '../checkout/saleRecord';
 import { isWithin, type Period } from './period';
 import { goodsTotal, paymentBucket, returnRegister } from './shiftFigures';
-import { PAYMENT_BUCKETS, zeroBuckets, type PaymentBucket, type Shift } from './shiftRecord';
+import { PAYMENT_BUCKETS, zeroBuckets, type PaymentBucket } from './shiftRecord';
 
 // With several currencies the shift screen shows every amount per currency ("120 000 сум · $15").
 
@@ -111,27 +111,6 @@ export function periodTotalsByCurrency(
     }
   }
   return figures;
-}
-
-// Expected drawer cash per currency of an open shift: the opening count of each currency (the
-// base currency's from openingCash when the map lacks it) plus the cash taken since opening.
-export function expectedCashByCurrency(
-  shift: Shift,
-  sales: readonly Sale[],
-  registerId: string,
-  now: Date,
-  currencies: readonly CurrencyCode[],
-  config: CurrencyConfig,
-): PerCurrency<number> {
-  const opened = Date.parse(shift.openedAt);
-  const period = { from: Number.isFinite(opened) ? opened : now.getTime(), to: now.getTime() };
-  const taken = periodTotalsByCurrency(sales, registerId, period, config);
-  const expected: PerCurrency<number> = {};
-  for (const currency of currencies) {
-    const opening = shift.openingCashByCurrency[currency] ?? (currency === BASE_CURRENCY ? shift.openingCash : 0);
-    expected[currency] = roundInCurrency(opening + (taken[currency]?.cash ?? 0), currency);
-  }
-  return expected;
 }
 
 // "120 000 сум · $15" in the given order; currencies without an entry are left out.

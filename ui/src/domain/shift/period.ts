@@ -1,9 +1,12 @@
-// The shift screen's period picker. Ranges run from the first day's 00:00:00.000 to the last
-// day's 23:59:59.999 in the till's local time.
+// The shift screen's period picker. The current shift runs from its opening to its close (or to
+// now); day ranges run from the first day's 00:00:00.000 to the last day's 23:59:59.999 in the
+// till's local time.
 
-export type PeriodPreset = 'today' | 'yesterday' | 'last7' | 'last30' | 'thisMonth' | 'lastMonth';
+export type PeriodPreset = 'shift' | 'today' | 'yesterday' | 'last7' | 'last30' | 'thisMonth' | 'lastMonth';
 
 export const PERIOD_LABELS: Readonly<Record<PeriodPreset, string>> = {
+  // First and the default: a second shift of the day must not count the first one's sales.
+  shift: 'Текущая смена',
   today: 'Сегодня',
   yesterday: 'Вчера',
   last7: 'Последние 7 дней',
@@ -33,11 +36,26 @@ export function dayRange(firstDay: Date, lastDay: Date): Period {
   };
 }
 
-export function presetPeriod(preset: PeriodPreset, now: Date): Period {
+export interface ShiftTimes {
+  openedAt: string;
+  closedAt: string | null;
+}
+
+// From the opening to the close, or to now while the shift is open.
+export function shiftSpan(shift: ShiftTimes, now: Date): Period {
+  const opened = Date.parse(shift.openedAt);
+  const closed = shift.closedAt === null ? Number.NaN : Date.parse(shift.closedAt);
+  return { from: Number.isFinite(opened) ? opened : now.getTime(), to: Number.isFinite(closed) ? closed : now.getTime() };
+}
+
+// Without a shift, the current shift's preset covers today.
+export function presetPeriod(preset: PeriodPreset, now: Date, shift: ShiftTimes | null = null): Period {
   const year = now.getFullYear();
   const month = now.getMonth();
   const day = now.getDate();
   switch (preset) {
+    case 'shift':
+      return shift ? shiftSpan(shift, now) : dayRange(now, now);
     case 'today':
       return dayRange(now, now);
     case 'yesterday':

@@ -1,10 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { mapSale, type Sale } from '../checkout/saleRecord';
 import { mapCurrencyConfig } from '../money/currency';
-import { expectedCashByCurrency, formatPerCurrency, periodTotalsByCurrency } from './currencyFigures';
+import { formatPerCurrency, periodTotalsByCurrency } from './currencyFigures';
 import { dayRange, presetPeriod } from './period';
-import { averageCheck, expectedCash, marginPercent, netRevenue, periodTotals } from './shiftFigures';
-import { mapShift } from './shiftRecord';
+import { averageCheck, marginPercent, netRevenue, periodTotals } from './shiftFigures';
 import { categoryMargins, reportMetrics } from './reportMetrics';
 
 const register = '3';
@@ -67,27 +66,6 @@ describe('period totals', () => {
   });
 });
 
-describe('expected cash', () => {
-  // The morning shift took 300 000 in cash; the evening shift opened at 15:00 with 150 000.
-  const sales = [
-    sale({ createdAt: at('11:00'), total: 300000, payments: [payment('cash', 300000)] }),
-    sale({ createdAt: at('16:00'), total: 45000, payments: [payment('cash', 45000)] }),
-    sale({ createdAt: at('16:30'), total: 20000, payments: [payment('card', 20000)] }),
-    sale({ createdAt: at('17:00'), total: 99000, registerId: '4', payments: [payment('cash', 99000)] }),
-  ];
-  const evening = mapShift({ id: 2, status: 'open', openedAt: at('15:00'), openingCash: 150000, registerId: register, totals: { cash: 45000 } });
-
-  it('counts only the cash of this shift on this register', () => {
-    expect(expectedCash(evening, sales, register, new Date(at('18:00')))).toBe(195000);
-  });
-
-  it('falls back to the shift’s own totals without the sales list, and shows the count of a closed shift', () => {
-    expect(expectedCash(evening, null, register, new Date(at('18:00')))).toBe(195000);
-    expect(expectedCash(mapShift({ status: 'closed', closingCash: 190000 }), sales, register, new Date())).toBe(190000);
-    expect(expectedCash(mapShift({ status: 'closed' }), sales, register, new Date())).toBe(0);
-  });
-});
-
 describe('figures per currency', () => {
   const config = mapCurrencyConfig({ multiCurrencyEnabled: true });
   const sales = [
@@ -113,11 +91,8 @@ describe('figures per currency', () => {
     });
   });
 
-  it('expects the opening count of each currency plus its cash', () => {
-    const shift = mapShift({ status: 'open', openedAt: at('08:00'), openingCash: 100000, openingCashByCurrency: { USD: 20 } });
-    const expected = expectedCashByCurrency(shift, sales, register, new Date(at('18:00')), ['UZS', 'USD', 'RUB'], config);
-    expect(expected).toEqual({ UZS: 127000, USD: 25, RUB: 0 });
-    expect(formatPerCurrency(expected, ['UZS', 'USD'])).toBe('127 000 сум · $25');
+  it('joins amounts per currency in the given order, leaving out those without one', () => {
+    expect(formatPerCurrency({ UZS: 127000, USD: 25 }, ['UZS', 'RUB', 'USD'])).toBe('127 000 сум · $25');
   });
 });
 
@@ -159,5 +134,13 @@ describe('period presets', () => {
     ['lastMonth', new Date(2024, 3, 1), new Date(2024, 3, 30)],
   ])('%s runs from the first day’s midnight to the last day’s last millisecond', (preset, first, last) => {
     expect(presetPeriod(preset, now)).toEqual({ from: first.getTime(), to: new Date(last.getFullYear(), last.getMonth(), last.getDate(), 23, 59, 59, 999).getTime() });
+  });
+
+  it('runs the current shift from its opening to its close, or to now while open; today without a shift', () => {
+    const opened = new Date(2024, 4, 15, 15, 0).toISOString();
+    const closed = new Date(2024, 4, 15, 21, 0).toISOString();
+    expect(presetPeriod('shift', now, { openedAt: opened, closedAt: null })).toEqual({ from: Date.parse(opened), to: now.getTime() });
+    expect(presetPeriod('shift', now, { openedAt: opened, closedAt: closed })).toEqual({ from: Date.parse(opened), to: Date.parse(closed) });
+    expect(presetPeriod('shift', now)).toEqual(presetPeriod('today', now));
   });
 });

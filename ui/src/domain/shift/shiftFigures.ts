@@ -2,7 +2,7 @@ import { toMoney, type Money } from '../money/money';
 import type { Sale, SalePayment, SaleReturn } from '../checkout/saleRecord';
 import { BONUS_CODE } from '../checkout/paymentMethods';
 import { isWithin, type Period } from './period';
-import { emptyTotals, PAYMENT_BUCKETS, type PaymentBucket, type Shift, type ShiftTotals } from './shiftRecord';
+import { emptyTotals, PAYMENT_BUCKETS, type PaymentBucket, type ShiftTotals } from './shiftRecord';
 
 export type PeriodTotals = Pick<ShiftTotals, PaymentBucket | 'total' | 'refunds' | 'checks'>;
 
@@ -80,20 +80,4 @@ export function averageCheck(net: number, checks: number): Money {
 // Margin as a whole percent of revenue; no revenue shows 0.
 export function marginPercent(revenue: number, cost: number): number {
   return revenue > 0 ? toMoney(((revenue - cost) / revenue) * 100) : 0;
-}
-
-// "Ожидается" of an open shift: the opening count plus the cash this register took since the
-// shift opened, not over the picker's period (a second shift of the day starts from its own
-// count). Without the sales list the shift's own totals stand in. A closed shift shows its
-// closing count.
-export function expectedCash(shift: Shift, sales: readonly Sale[] | null, registerId: string, now: Date): Money {
-  if (shift.status === 'closed') {
-    return shift.closingCash ?? 0;
-  }
-  if (sales === null) {
-    return toMoney(shift.openingCash + shift.totals.cash);
-  }
-  const opened = Date.parse(shift.openedAt);
-  const period = { from: Number.isFinite(opened) ? opened : now.getTime(), to: now.getTime() };
-  return toMoney(shift.openingCash + periodTotals(sales, registerId, period).cash);
 }

@@ -1,13 +1,14 @@
 import { useState } from 'react';
 import { acceptedCurrencies, BASE_CURRENCY, cleanAmountText, currencyName, formatMoney, parseAmountText, type CurrencyCode, type CurrencyConfig } from '../../domain/money/currency';
-import { cashCount, shiftDialogHint, type CashCount } from '../../domain/shift/cashCount';
+import { cashCount, differenceText, shiftDialogHint, type CashCount } from '../../domain/shift/cashCount';
+import { cashDifference } from '../../domain/shift/shiftCash';
 import type { CashByCurrency } from '../../domain/shift/shiftRecord';
 import { Button, Dialog, NumericKeypad } from '../../ui';
 
 export interface CashCountDialogProps {
   kind: 'open' | 'close';
   config: CurrencyConfig;
-  // Closing: what the drawer should hold, per currency.
+  // Closing: what the drawer should hold, per currency (expectedShiftCash).
   expected: CashByCurrency | null;
   onSubmit: (count: CashCount) => Promise<void>;
   onClose: () => void;
@@ -22,13 +23,13 @@ export function CashCountDialog({ kind, config, expected, onSubmit, onClose }: C
   const title = kind === 'open' ? 'Открыть смену' : 'Закрыть смену';
 
   const set = (currency: CurrencyCode, text: string) => setTexts((current) => ({ ...current, [currency]: cleanAmountText(text, currency) }));
-  const submit = () => {
-    const entries: CashByCurrency = {};
-    for (const currency of currencies) {
-      entries[currency] = parseAmountText(texts[currency] ?? '', currency);
-    }
-    return onSubmit(cashCount(entries, config));
-  };
+  const counted: CashByCurrency = {};
+  for (const currency of currencies) {
+    counted[currency] = parseAmountText(texts[currency] ?? '', currency);
+  }
+  const submit = () => onSubmit(cashCount(counted, config));
+  // Shown per card once its count is typed, so the cashier sees a surplus or a shortage before closing.
+  const difference = kind === 'close' && expected ? cashDifference(expected, counted) : null;
 
   return (
     <Dialog
@@ -72,6 +73,7 @@ export function CashCountDialog({ kind, config, expected, onSubmit, onClose }: C
             {kind === 'close' && expected && (
               <span className="cash-card__expected tabular">Ожидается {formatMoney(expected[currency] ?? 0, currency)}</span>
             )}
+            {difference && (texts[currency] ?? '') !== '' && <CountDifference amount={difference[currency] ?? 0} currency={currency} />}
           </div>
         ))}
       </div>
@@ -84,5 +86,14 @@ export function CashCountDialog({ kind, config, expected, onSubmit, onClose }: C
         onChange={(text) => set(active, text)}
       />
     </Dialog>
+  );
+}
+
+function CountDifference({ amount, currency }: { amount: number; currency: CurrencyCode }) {
+  const { kind, text } = differenceText(amount, currency);
+  return (
+    <span className={`cash-card__difference cash-card__difference--${kind} tabular`} role="status">
+      {text}
+    </span>
   );
 }

@@ -1,16 +1,18 @@
 import { ArrowDownToLine, ArrowUpFromLine, FileText, Lock, LockOpen, RotateCcw, ShoppingCart } from 'lucide-react';
-import { useMemo, useState } from 'react';
+import { useState } from 'react';
 import { useNavigate } from 'react-router';
 import { hasCapability } from '../../domain/access/capabilities';
 import { PAYMENT_METHOD_TYPES, type PaymentMethodType } from '../../domain/checkout/paymentMethodList';
 import { newLocalId } from '../../domain/shared/ids';
-import { acceptedCurrencies } from '../../domain/money/currency';
+import { acceptedCurrencies, BASE_CURRENCY } from '../../domain/money/currency';
 import { formatSum } from '../../domain/money/money';
 import type { CashCount } from '../../domain/shift/cashCount';
-import type { CashOperationKind } from '../../domain/shift/cashOperations';
-import { expectedCashByCurrency, formatPerCurrency, periodTotalsByCurrency } from '../../domain/shift/currencyFigures';
+import { defaultBalance, type CashOperationKind } from '../../domain/shift/cashOperations';
+import { formatPerCurrency, periodTotalsByCurrency } from '../../domain/shift/currencyFigures';
+import { drawerOperations } from '../../domain/shift/financeOperation';
 import { PERIOD_LABELS, presetPeriod, type PeriodPreset } from '../../domain/shift/period';
-import { expectedCash, netRevenue, periodTotals } from '../../domain/shift/shiftFigures';
+import { shiftExpectedCash } from '../../domain/shift/shiftCashMovements';
+import { netRevenue, periodTotals } from '../../domain/shift/shiftFigures';
 import { BUCKET_LABELS, type Shift } from '../../domain/shift/shiftRecord';
 import { ApiHttpError } from '../../core/api';
 import { useAuth, useClientCore } from '../../core';
@@ -59,7 +61,7 @@ export function ShiftPage() {
   const user = useAuth((state) => state.user);
   const shiftQuery = useCurrentShift(till);
   const salesQuery = useSales(till.branchId);
-  const [preset, setPreset] = useState<PeriodPreset>('today');
+  const [preset, setPreset] = useState<PeriodPreset>('shift');
   const [open, setOpen] = useState<Open>({ kind: 'none' });
   const close = () => setOpen({ kind: 'none' });
   // Kept for the retries of one opening, so a repeat after a lost answer is the same shift.
@@ -69,18 +71,23 @@ export function ShiftPage() {
   const isOpen = shift?.status === 'open';
   const sales = salesQuery.data ?? null;
   const now = new Date();
-  const period = useMemo(() => presetPeriod(preset, new Date()), [preset]);
+  // Worked out on every render: the current shift's period ends now.
+  const period = presetPeriod(preset, now, shift);
   const totals = sales ? periodTotals(sales, till.registerId, period) : shift?.totals ?? null;
   const several = config.multiCurrencyEnabled;
   const currencies = acceptedCurrencies(config);
   const perCurrency = several && sales ? periodTotalsByCurrency(sales, till.registerId, period, config) : null;
-  const expectedByCurrency = shift && isOpen && sales && several ? expectedCashByCurrency(shift, sales, till.registerId, now, currencies, config) : null;
   const canFinance = hasCapability(user, 'canViewShiftFinance');
   const canClose = hasCapability(user, 'canCloseShift');
   const canStart = hasCapability(user, 'canStartShift');
   // Read on every visit, so the offline copy has the branch's balances for a cash operation
-  // recorded while the backend is away.
-  useFinanceWorkspace(till.branchId, canFinance);
+  // recorded while the backend is away. Its operations put into and took out of the drawer.
+  const workspace = useFinanceWorkspace(till.branchId, canFinance).data;
+  const operations = workspace
+    ? drawerOperations(workspace.operations, defaultBalance(workspace.balances, till.branchId), till.branchId)
+    : [];
+  const expected = shift ? shiftExpectedCash(shift, { sales, registerId: till.registerId, operations, now }) : null;
+  const shownCurrencies = several ? currencies : [BASE_CURRENCY];
 
   const submitCount = async (mode: 'open' | 'close', count: CashCount) => {
     if (mode === 'open') {
@@ -205,7 +212,7 @@ export function ShiftPage() {
               <div>
                 <dt>{isOpen ? 'Ожидается' : 'На конец'}</dt>
                 <dd className="tabular" data-testid="shift-expected">
-                  {expectedByCurrency ? formatPerCurrency(expectedByCurrency, currencies) : formatSum(expectedCash(shift, sales, till.registerId, now))}
+                  {formatPerCurrency(Object.fromEntries(shownCurrencies.map((code) => [code, expected?.[code] ?? 0])), shownCurrencies)}
                 </dd>
               </div>
             </dl>
@@ -281,7 +288,9 @@ export function ShiftPage() {
               </div>
             )}
           </section>
-          {canFinance && <ShiftReportPanel key={shift.id + shift.status} till={till} shift={shift} sales={sales ?? []} employee={user?.name ?? ''} />}
+          {canFinance && (
+            <ShiftReportPanel key={shift.id + shift.status} till={till} shift={shift} sales={sales ?? []} operations={operations} employee={user?.name ?? ''} />
+          )}
         </div>
       )}
 
@@ -289,11 +298,7 @@ export function ShiftPage() {
         <CashCountDialog
           kind={open.mode}
           config={config}
-          expected={
-            open.mode === 'close' && shift
-              ? (expectedByCurrency ?? { [config.baseCurrency]: expectedCash(shift, sales, till.registerId, now) })
-              : null
-          }
+          expected={open.mode === 'close' ? expected : null}
           onSubmit={(count) => submitCount(open.mode, count)}
           onClose={close}
         />

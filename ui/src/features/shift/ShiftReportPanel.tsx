@@ -1,6 +1,7 @@
 import { FileText, Printer } from 'lucide-react';
 import { useState } from 'react';
 import type { Sale } from '../../domain/checkout/saleRecord';
+import type { FinanceOperationRecord } from '../../domain/shift/financeOperation';
 import type { Shift } from '../../domain/shift/shiftRecord';
 import { useCategories, useCustomers, useProducts, type Till } from '../../core/selling';
 import { localMinute } from './localMinute';
@@ -12,7 +13,16 @@ import { defaultReportPeriod, printableReport } from './shiftReport';
 const stamp = new Intl.DateTimeFormat('ru-RU', { day: '2-digit', month: '2-digit', year: 'numeric', hour: '2-digit', minute: '2-digit' });
 
 // "Создание отчета": a period, one register or all, and a report of the chosen kind, printable.
-export function ShiftReportPanel({ till, shift, sales, employee }: { till: Till; shift: Shift | null; sales: readonly Sale[]; employee: string }) {
+export interface ShiftReportPanelProps {
+  till: Till;
+  shift: Shift | null;
+  sales: readonly Sale[];
+  // The drawer's cash operations (drawerOperations).
+  operations: readonly FinanceOperationRecord[];
+  employee: string;
+}
+
+export function ShiftReportPanel({ till, shift, sales, operations, employee }: ShiftReportPanelProps) {
   const toast = useToast();
   const products = useProducts(till);
   const categories = useCategories(till.branchId);
@@ -40,6 +50,7 @@ export function ShiftReportPanel({ till, shift, sales, employee }: { till: Till;
       products: products.data ?? [],
       categories: categories.data ?? [],
       shift,
+      operations,
       // Sales name their cashier by id; the till knows only its own employee's name.
       employeeName: (id) => (id === till.userId && employee ? employee : `Сотрудник ${id}`),
       customerName: (id) => customers.data?.find((customer) => customer.id === id)?.name || `Клиент ${id}`,

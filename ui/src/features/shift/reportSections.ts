@@ -1,6 +1,7 @@
-import type { Sale, SaleItem, SaleReturn } from '../../domain/checkout/saleRecord';
+import type { Sale, SaleItem, SalePayment, SaleReturn } from '../../domain/checkout/saleRecord';
 import { formatQuantity, formatSum, roundQuantity, toMoney } from '../../domain/money/money';
 import { reportMetrics, type ReportScope } from '../../domain/shift/reportMetrics';
+import { BONUS_CODE } from '../../domain/checkout/paymentMethods';
 import { paymentBase, paymentBucket } from '../../domain/shift/shiftFigures';
 import { BUCKET_LABELS, PAYMENT_BUCKETS } from '../../domain/shift/shiftRecord';
 
@@ -84,8 +85,16 @@ export function lineRows(items: readonly SaleItem[], labelOf: (item: SaleItem) =
     }));
 }
 
+// Where a payment's amount is listed: its money type, or the bonus row (points, no drawer or
+// terminal money, so no type).
+function paymentRowKey(payment: SalePayment): string | null {
+  return paymentBucket(payment) ?? (payment.methodCode.trim().toLowerCase() === BONUS_CODE ? BONUS_CODE : null);
+}
+
+const ROW_LABELS: Readonly<Record<string, string>> = { ...BUCKET_LABELS, [BONUS_CODE]: 'Бонусы' };
+
 // Money by payment type over the sales, less what went back with returns; a return without
-// payments gave cash. Bonus points belong to no type.
+// payments gave cash. Bonus points paid come last, in a row of their own.
 export function paymentRows(sales: readonly Sale[], returns: readonly SaleReturn[]): ReportRow[] {
   const payments = new Map<string, { amount: number; count: number }>();
   const add = (bucket: string, amount: number, count: number) => {
@@ -94,25 +103,27 @@ export function paymentRows(sales: readonly Sale[], returns: readonly SaleReturn
   };
   for (const sale of sales) {
     for (const payment of sale.payments) {
-      const bucket = paymentBucket(payment);
-      if (bucket) add(bucket, paymentBase(payment), 1);
+      const key = paymentRowKey(payment);
+      if (key) add(key, paymentBase(payment), 1);
     }
   }
   for (const saleReturn of returns) {
     if (saleReturn.payments.length === 0) add('cash', -saleReturn.total, 0);
     for (const payment of saleReturn.payments) {
-      const bucket = paymentBucket(payment);
-      if (bucket) add(bucket, -paymentBase(payment), 0);
+      const key = paymentRowKey(payment);
+      if (key) add(key, -paymentBase(payment), 0);
     }
   }
-  return PAYMENT_BUCKETS.filter((bucket) => payments.has(bucket)).map((bucket) => {
-    const entry = payments.get(bucket) ?? { amount: 0, count: 0 };
-    return {
-      label: BUCKET_LABELS[bucket],
-      detail: bucket === 'cash' ? 'С учетом возвратов' : `${entry.count} строк`,
-      amount: toMoney(entry.amount),
-    };
-  });
+  return [...PAYMENT_BUCKETS, BONUS_CODE]
+    .filter((key) => payments.has(key))
+    .map((key) => {
+      const entry = payments.get(key) ?? { amount: 0, count: 0 };
+      return {
+        label: ROW_LABELS[key] ?? key,
+        detail: key === 'cash' ? 'С учетом возвратов' : `${entry.count} строк`,
+        amount: toMoney(entry.amount),
+      };
+    });
 }
 
 // How a sale or a return was paid, in words.

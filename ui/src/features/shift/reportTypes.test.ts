@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { mapProduct } from '../../domain/catalog/product';
 import { mapSale } from '../../domain/checkout/saleRecord';
+import { mapFinanceOperation } from '../../domain/shift/financeOperation';
 import { mapShift } from '../../domain/shift/shiftRecord';
 import { buildReport, REPORT_TYPES, type ReportInput, type ReportType } from './reportTypes';
 
@@ -151,11 +152,18 @@ describe('shift report kinds', () => {
     expect(rows('margin')?.find(([label]) => label === 'Цветы')).toEqual(['Цветы', 'Выручка 100 000 сум · 60%', 60_000]);
   });
 
-  it('finance: expected cash is the opening count, cash taken and cash given back, for the shift register only', () => {
+  it('finance: expected cash is the opening count, cash taken and given back, cash put in and taken out, for the shift register only', () => {
     expect(rows('finance')?.slice(0, 2)).toEqual([
       ['Наличные на начало смены', 'По открытию смены', 50_000],
-      ['Ожидается в кассе', 'Начало + наличные оплаты − возвраты наличными', 175_000],
+      ['Ожидается в кассе', 'Начало + наличные оплаты − возвраты наличными + внесения − изъятия', 175_000],
     ]);
+    // $10 put in at 12 600 and 40 000 сум taken out in the period; a cash-in of the day before is not.
+    const operations = [
+      mapFinanceOperation({ id: 1, type: 'income', amount: 10, currency: 'USD', amountBase: 126_000, operationAt: '2026-12-15T12:00:00Z' }),
+      mapFinanceOperation({ id: 2, type: 'expense', amount: 40_000, currency: 'UZS', operationAt: '2026-12-15T13:00:00Z' }),
+      mapFinanceOperation({ id: 3, type: 'income', amount: 90_000, currency: 'UZS', operationAt: '2026-12-14T13:00:00Z' }),
+    ];
+    expect(rows('finance', 0, { ...input, operations })?.[1]?.[2]).toBe(261_000);
     const allRegisters = { ...input, scope: { ...input.scope, registerId: null } };
     expect(rows('finance', 0, allRegisters)?.[0]?.[2]).toBe(0);
   });

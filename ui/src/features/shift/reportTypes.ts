@@ -5,7 +5,11 @@ import type { Sale, SaleItem } from '../../domain/checkout/saleRecord';
 import { formatQuantity, formatSum, toMoney } from '../../domain/money/money';
 import { categoryMargins, returnsInScope, salesInScope, NO_CATEGORY, type ReportScope } from '../../domain/shift/reportMetrics';
 import { linesInGroup, REPORT_CATEGORY_GROUPS, type ReportCategoryGroup } from '../../domain/shift/reportCategories';
-import { goodsTotal, paymentBase, paymentBucket } from '../../domain/shift/shiftFigures';
+import { BASE_CURRENCY } from '../../domain/money/currency';
+import type { FinanceOperationRecord } from '../../domain/shift/financeOperation';
+import { expectedShiftCash } from '../../domain/shift/shiftCash';
+import { operationMovements, saleMovements } from '../../domain/shift/shiftCashMovements';
+import { goodsTotal } from '../../domain/shift/shiftFigures';
 import type { Shift } from '../../domain/shift/shiftRecord';
 import { lineRows, metricRows, newestFirst, paymentRows, paymentsCaption, returnRows, type ReportRow, type ReportSection, type ShiftReport } from './reportSections';
 
@@ -19,6 +23,8 @@ export interface ReportInput {
   // The shop's categories: a subcategory counts with its parent's group.
   categories?: readonly Category[];
   shift: Shift | null;
+  // The drawer's cash operations: the finance report's expected cash counts those of the period.
+  operations?: readonly FinanceOperationRecord[];
   employeeName: (id: string) => string;
   customerName: (id: string) => string;
 }
@@ -228,20 +234,25 @@ const REPORTS = {
     sections: ({ sales, returns, input }: Chosen): ReportSection[] => {
       const gross = toMoney(sales.reduce((sum, sale) => sum + goodsTotal(sale), 0));
       const refunds = toMoney(returns.reduce((sum, saleReturn) => sum + saleReturn.total, 0));
-      const cashIn = sales.flatMap((sale) => sale.payments).filter((payment) => paymentBucket(payment) === 'cash');
-      const cashOut = returns.flatMap((saleReturn) =>
-        saleReturn.payments.length === 0 ? [{ amount: saleReturn.total, amountBase: saleReturn.total }] : saleReturn.payments.filter((payment) => paymentBucket(payment) === 'cash'),
-      );
-      const sum = (list: ReadonlyArray<{ amount: number; amountBase: number }>) => list.reduce((total, payment) => total + paymentBase(payment), 0);
       // The opening count belongs to this register's shift, so it counts only for that register.
       const opening = input.shift && input.scope.registerId === input.shift.registerId ? input.shift.openingCash : 0;
+      // The report speaks sum: every movement at its recorded rate.
+      const expected = expectedShiftCash([
+        { kind: 'opening', currency: BASE_CURRENCY, amount: opening },
+        ...saleMovements(sales, returns, 'base'),
+        ...operationMovements(input.operations ?? [], input.scope.period, 'base'),
+      ])[BASE_CURRENCY];
       return [
         {
           title: 'Финансы',
           description: 'Наличные и выручка за период',
           rows: [
             { label: 'Наличные на начало смены', detail: 'По открытию смены', amount: opening },
-            { label: 'Ожидается в кассе', detail: 'Начало + наличные оплаты − возвраты наличными', amount: toMoney(opening + sum(cashIn) - sum(cashOut)) },
+            {
+              label: 'Ожидается в кассе',
+              detail: 'Начало + наличные оплаты − возвраты наличными + внесения − изъятия',
+              amount: toMoney(expected ?? 0),
+            },
             { label: 'Валовая выручка', detail: 'Товары по чекам', amount: gross },
             { label: 'Возвраты', detail: `${returns.length} возвратов`, amount: refunds },
             { label: 'Чистая выручка', detail: 'Выручка минус возвраты', amount: toMoney(gross - refunds) },

@@ -47,10 +47,11 @@ describe('standard shift report', () => {
     ]);
   });
 
-  it('sums payments by type, cash net of a return without payments, bonus in no bucket', () => {
+  it('sums payments by type, cash net of a return without payments, bonus points in a row of their own', () => {
     expect(report.sections[0]?.rows).toEqual([
       { label: 'Наличные', detail: 'С учетом возвратов', amount: 10_000 },
       { label: 'Карта', detail: '1 строк', amount: 100_000 },
+      { label: 'Бонусы', detail: '1 строк', amount: 20_000 },
     ]);
   });
 

@@ -1,5 +1,6 @@
 import { BASE_CURRENCY, normaliseCurrency, type CurrencyCode } from '../../../domain/money/currency';
 import type { FinanceBalance, FinanceCategory } from '../../../domain/shift/cashOperations';
+import { mapFinanceOperation, type FinanceOperationRecord } from '../../../domain/shift/financeOperation';
 import { asList, asRecord, idOrNull, numberOr, pick, textOr, type JsonRecord } from '../../../domain/shared/json';
 
 // The branch's finance workspace as the shift screen reads it. The backend may send the lists at
@@ -14,6 +15,8 @@ export interface FinanceBalanceRecord extends FinanceBalance {
 export interface FinanceWorkspace {
   categories: FinanceCategory[];
   balances: FinanceBalanceRecord[];
+  // Newest first, as many as the backend lists; the shift's drawer count reads them.
+  operations: FinanceOperationRecord[];
 }
 
 function mapCategory(json: unknown): FinanceCategory {
@@ -45,5 +48,6 @@ export function mapFinanceWorkspace(json: unknown): FinanceWorkspace {
   return {
     categories: asList(inner.categories).map(mapCategory),
     balances: asList(inner.balances).map(mapBalance),
+    operations: asList(inner.operations).map(mapFinanceOperation),
   };
 }
