@@ -32,7 +32,7 @@ TEST(StartupOrder, TheFirstManifestRequestCarriesThePublicAddress) {
             insert_session(db, "till-token", std::chrono::system_clock::now() + 24h);
           },
       .started =
-          [&](Server& listening, const fs::path&) {
+          [&](Server& listening, const store::Location&) {
             first.emplace(listening.endpoint().port());
             first->send(
                 "GET /api/pos/update/manifest?target=linux&arch=x86_64&currentVersion=1.0 "
