@@ -53,5 +53,4 @@ describe('a shift closed offline', () => {
   ])('%s is closed with the count and pending', (_name, shift, known) => {
     expect(shift).toMatchObject({ status: 'closed', closedAt: AT, closingCash: 180_000, closingCashByCurrency: { UZS: 180_000, USD: 20 }, offlinePending: true, ...known });
   });
-
 });
