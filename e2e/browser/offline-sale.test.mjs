@@ -160,7 +160,10 @@ describe('selling while the backend is away', { timeout: 600_000 }, () => {
     const sale = await sellWhileAway();
     // The cashier sees the queue in the top bar and the goods gone from the shelf.
     await page.getByTestId('connection-status').filter({ hasText: 'очередь 1' }).waitFor({ timeout: 20_000 });
-    assert.match(await tileStock.innerText(), new RegExp(`· ${stockBefore - line.qty} `));
+    // The tile follows the offline copy a moment after the queue shows the sale.
+    const expectedStock = new RegExp(`· ${stockBefore - line.qty} `);
+    await tileStock.filter({ hasText: expectedStock }).waitFor({ timeout: 10_000 }).catch(() => undefined);
+    assert.match(await tileStock.innerText(), expectedStock);
     await animationsDone(page);
     await page.screenshot({ path: path.join(SHOTS, 'sale-pending.png') });
 
