@@ -55,30 +55,28 @@ CREATE TABLE pos_commands (
 CREATE INDEX pos_commands_session ON pos_commands(session_id, status);
 )sql";
 
-constexpr std::string_view kSqliteTrigger = R"sql(
+// The trigger's body, the same on both engines; only its wrapping differs.
+constexpr std::string_view kFeedInsert = R"sql(  INSERT INTO sync_feed (branch_id, seq, event_seq)
+  SELECT b.id,
+         COALESCE((SELECT MAX(f.seq) FROM sync_feed f WHERE f.branch_id = b.id), 0) + 1,
+         NEW.seq
+  FROM branches b
+  WHERE b.organisation_id = NEW.organisation_id AND (NEW.branch_id IS NULL OR b.id = NEW.branch_id);
+)sql";
+constexpr std::string_view kSqliteTriggerHead = R"sql(
 -- Filled in the transaction that logs the event, so the numbers follow the commit order.
 CREATE TRIGGER sync_feed_number AFTER INSERT ON events
 WHEN NEW.organisation_id IS NOT NULL AND NEW.device_id IS NULL
 BEGIN
-  INSERT INTO sync_feed (branch_id, seq, event_seq)
-  SELECT b.id,
-         COALESCE((SELECT MAX(f.seq) FROM sync_feed f WHERE f.branch_id = b.id), 0) + 1,
-         NEW.seq
-  FROM branches b
-  WHERE b.organisation_id = NEW.organisation_id AND (NEW.branch_id IS NULL OR b.id = NEW.branch_id);
-END;
 )sql";
-constexpr std::string_view kPostgresTrigger = R"sql(
+constexpr std::string_view kSqliteTriggerTail = R"sql(END;
+)sql";
+constexpr std::string_view kPostgresTriggerHead = R"sql(
 -- Filled in the transaction that logs the event, so the numbers follow the commit order.
 CREATE FUNCTION sync_feed_number() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
-  INSERT INTO sync_feed (branch_id, seq, event_seq)
-  SELECT b.id,
-         COALESCE((SELECT MAX(f.seq) FROM sync_feed f WHERE f.branch_id = b.id), 0) + 1,
-         NEW.seq
-  FROM branches b
-  WHERE b.organisation_id = NEW.organisation_id AND (NEW.branch_id IS NULL OR b.id = NEW.branch_id);
-  RETURN NULL;
+)sql";
+constexpr std::string_view kPostgresTriggerTail = R"sql(  RETURN NULL;
 END
 $$;
 CREATE TRIGGER sync_feed_number AFTER INSERT ON events FOR EACH ROW
@@ -86,11 +84,12 @@ WHEN (NEW.organisation_id IS NOT NULL AND NEW.device_id IS NULL)
 EXECUTE FUNCTION sync_feed_number();
 )sql";
 
-std::string step(std::string_view trigger) {
-  return std::string(kSyncFeed) + std::string(trigger) + std::string(kSyncRest);
+std::string step(std::string_view head, std::string_view tail) {
+  return std::string(kSyncFeed) + std::string(head) + std::string(kFeedInsert) + std::string(tail) +
+         std::string(kSyncRest);
 }
-const std::string kSqliteStep200 = step(kSqliteTrigger);
-const std::string kPostgresStep200 = step(kPostgresTrigger);
+const std::string kSqliteStep200 = step(kSqliteTriggerHead, kSqliteTriggerTail);
+const std::string kPostgresStep200 = step(kPostgresTriggerHead, kPostgresTriggerTail);
 
 const Migration kSteps[] = {
     {200, "branch sequences, sync cursors, remote commands", kSqliteStep200, kPostgresStep200},
