@@ -101,7 +101,7 @@ export function CashOperationDialog({ kind, till, config, onClose }: CashOperati
       }, { pendingCopy });
       toast.success(info.successToast || 'Операция сохранена');
       refresh.finance(till);
-      refresh.shift(till);
+      void refresh.shift(till);
       onClose();
     } catch (error) {
       toast.error(messageOr(error, 'Попробуйте еще раз'), { title: 'Не удалось сохранить операцию' });

@@ -111,7 +111,8 @@ export function ShiftPage() {
       toast.success(opened.offlinePending ? 'Открытие сохранено на устройстве и отправится после восстановления связи.' : 'Можно продавать.', {
         title: opened.offlinePending ? 'Смена открыта офлайн' : 'Смена открыта',
       });
-      refresh.shift(till);
+      // The sales screen must know the new shift before a tap on "К оплате" asks for it.
+      await refresh.shift(till);
       close();
       void navigate('/sales');
       return;
@@ -133,7 +134,7 @@ export function ShiftPage() {
     } else {
       toast.success('Отчет смены готов к печати.', { title: 'Смена закрыта' });
     }
-    refresh.shift(till);
+    void refresh.shift(till);
     close();
   };
 

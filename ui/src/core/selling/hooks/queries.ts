@@ -12,6 +12,7 @@ import { withPendingSales } from '../../data/shopData';
 import type { Row } from '../../offline/cache';
 import { mapFinanceWorkspace } from '../api/financeRecords';
 import { productsAfterSale } from '../offline/pendingSale';
+import { rereadShift } from './rereadShift';
 import type { SellingApi } from '../api/sellingApi';
 import { tillClientId } from '../api/tillClientId';
 
@@ -156,19 +157,14 @@ export function useSellingRefresh() {
   const client = useQueryClient();
   const core = useClientCore();
   return useMemo(() => {
-    // The copy already holds the change, so every screen sees it at once (a shift opened offline
-    // included); the backend's figures follow when it answers.
     const shift = (till: Till) =>
-      void client
-        .fetchQuery({ queryKey: sellingKeys.shift(till), queryFn: () => core.shop.getShiftSummary(contextOf(till)), staleTime: 0 })
-        .catch(() => undefined)
-        .then(() =>
-          client.fetchQuery({ queryKey: sellingKeys.shift(till), queryFn: () => core.shop.getShiftSummary(contextOf(till), { forceRemote: true }), staleTime: 0 }),
-        )
-        .catch(() => undefined);
+      rereadShift(client, sellingKeys.shift(till), {
+        copy: () => core.shop.getShiftSummary(contextOf(till)),
+        backend: () => core.shop.getShiftSummary(contextOf(till), { forceRemote: true }),
+      });
     return {
       afterSale: (till: Till) => {
-        shift(till);
+        void shift(till);
         void client.invalidateQueries({ queryKey: sellingKeys.products(till) });
         void client.invalidateQueries({ queryKey: sellingKeys.sales(till.branchId) });
       },
@@ -177,9 +173,10 @@ export function useSellingRefresh() {
         void client.invalidateQueries({ queryKey: sellingKeys.shift(till) });
         void client.invalidateQueries({ queryKey: sellingKeys.sales(till.branchId) });
       },
+      // Settles once the screens know the change, so a screen can wait for it before moving on.
       shift: (till: Till) => {
-        shift(till);
         void client.invalidateQueries({ queryKey: sellingKeys.sales(till.branchId) });
+        return shift(till);
       },
       finance: (till: Till) => void client.invalidateQueries({ queryKey: sellingKeys.finance(till.branchId) }),
       products: (till: Till) => void client.invalidateQueries({ queryKey: sellingKeys.products(till) }),
