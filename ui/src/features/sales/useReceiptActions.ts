@@ -3,9 +3,20 @@ import { isMeasuredProduct, type Product } from '../../domain/catalog/product';
 import { withEffectivePolicy } from '../../domain/catalog/stock';
 import * as cart from '../../domain/cart/cart';
 import { heldReceiptRequestBody } from '../../domain/cart/heldReceiptRequest';
+import { lineDeletedEvent, receiptClearedEvent, type ControlEvent } from '../../domain/cart/receiptEvents';
 import { hasCapability, type Capability } from '../../domain/access/capabilities';
 import { useAuth } from '../../core';
-import { browserIds, gateRefusal, messageOr, useApprove, useCartStore, useSellingApi, useSellingRefresh, type Till } from '../../core/selling';
+import {
+  browserIds,
+  gateRefusal,
+  messageOr,
+  useApprove,
+  useCartStore,
+  useCurrencyConfig,
+  useSellingApi,
+  useSellingRefresh,
+  type Till,
+} from '../../core/selling';
 import { useToast } from '../../ui';
 
 export type AddOutcome = 'added' | 'refused' | 'needs-quantity';
@@ -22,9 +33,22 @@ export function useReceiptActions(till: Till) {
   const toast = useToast();
   const user = useAuth((state) => state.user);
   const approve = useApprove();
+  const baseCurrency = useCurrencyConfig().baseCurrency;
 
   return useMemo(() => {
     const can = (capability: Capability) => hasCapability(user, capability);
+
+    // Control events never hold up the cashier: a report that fails is simply lost.
+    const report = (event: ControlEvent | null) => {
+      if (event) void api.reportControlEvent(event).catch(() => undefined);
+    };
+    const place = (receiptNumber: string | null) => ({
+      receiptNumber,
+      currency: baseCurrency,
+      branchId: till.branchId,
+      registerId: till.registerId,
+      at: Date.now(),
+    });
 
     // A tap on a catalog tile. A measured product asks for its quantity first.
     const addProduct = (product: Product, qty?: number): AddOutcome => {
@@ -117,6 +141,9 @@ export function useReceiptActions(till: Till) {
         return;
       }
       store.getState().apply((state) => cart.removeHeldReceipt(state, id));
+      if (receipt.localOnly) {
+        report(receiptClearedEvent(receipt, place(receipt.number)));
+      }
       toast.success(receipt.number, { title: 'Чек удалён' });
     };
 
@@ -146,7 +173,9 @@ export function useReceiptActions(till: Till) {
       if (!removed) {
         return false;
       }
+      const receiptNumber = store.getState().activeReceiptNumber;
       store.getState().apply((state) => cart.removeItem(state, id));
+      report(lineDeletedEvent(line, place(receiptNumber)));
       toast.success(line.name, {
         title: 'Позиция удалена',
         durationMs: UNDO_WINDOW_MS,
@@ -155,8 +184,13 @@ export function useReceiptActions(till: Till) {
       return true;
     };
 
-    const clear = () => store.getState().apply((state) => cart.clearCart(state, browserIds));
+    // Emptying the receipt before a sale; a sale clears it through checkout, unreported.
+    const clear = () => {
+      const before = store.getState();
+      store.getState().apply((state) => cart.clearCart(state, browserIds));
+      report(receiptClearedEvent(before, place(before.activeReceiptNumber)));
+    };
 
     return { can, addProduct, hold, openParked, deleteParked, removeLine, clear };
-  }, [store, api, refresh, toast, user, till, approve]);
+  }, [store, api, refresh, toast, user, till, approve, baseCurrency]);
 }
