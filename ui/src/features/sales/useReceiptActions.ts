@@ -3,7 +3,7 @@ import { isMeasuredProduct, type Product } from '../../domain/catalog/product';
 import { withEffectivePolicy } from '../../domain/catalog/stock';
 import * as cart from '../../domain/cart/cart';
 import { heldReceiptRequestBody } from '../../domain/cart/heldReceiptRequest';
-import { lineDeletedEvent, receiptClearedEvent, type ControlEvent } from '../../domain/cart/receiptEvents';
+import { lineDeletedEvent, receiptClearedEvent, type ControlEvent } from '../../domain/cart/controlEvents';
 import { hasCapability, type Capability } from '../../domain/access/capabilities';
 import { useAuth } from '../../core';
 import {
@@ -39,16 +39,22 @@ export function useReceiptActions(till: Till) {
     const can = (capability: Capability) => hasCapability(user, capability);
 
     // Control events never hold up the cashier: a report that fails is simply lost.
-    const report = (event: ControlEvent | null) => {
-      if (event) void api.reportControlEvent(event).catch(() => undefined);
+    const report = (event: ControlEvent) => {
+      void api.reportControlEvent(event).catch(() => undefined);
     };
     const place = (receiptNumber: string | null) => ({
       receiptNumber,
       currency: baseCurrency,
       branchId: till.branchId,
       registerId: till.registerId,
-      at: Date.now(),
+      nowMs: Date.now(),
     });
+    // An emptied receipt is worth a report only when goods left it.
+    const reportCleared = (receipt: cart.ReceiptContent, receiptNumber: string | null) => {
+      if (receipt.items.length > 0) {
+        report(receiptClearedEvent(place(receiptNumber), receipt.items.length, cart.cartTotals(receipt).receiptTotal));
+      }
+    };
 
     // A tap on a catalog tile. A measured product asks for its quantity first.
     const addProduct = (product: Product, qty?: number): AddOutcome => {
@@ -142,7 +148,7 @@ export function useReceiptActions(till: Till) {
       }
       store.getState().apply((state) => cart.removeHeldReceipt(state, id));
       if (receipt.localOnly) {
-        report(receiptClearedEvent(receipt, place(receipt.number)));
+        reportCleared(receipt, receipt.number);
       }
       toast.success(receipt.number, { title: 'Чек удалён' });
     };
@@ -175,7 +181,7 @@ export function useReceiptActions(till: Till) {
       }
       const receiptNumber = store.getState().activeReceiptNumber;
       store.getState().apply((state) => cart.removeItem(state, id));
-      report(lineDeletedEvent(line, place(receiptNumber)));
+      report(lineDeletedEvent(place(receiptNumber), line));
       toast.success(line.name, {
         title: 'Позиция удалена',
         durationMs: UNDO_WINDOW_MS,
@@ -188,7 +194,7 @@ export function useReceiptActions(till: Till) {
     const clear = () => {
       const before = store.getState();
       store.getState().apply((state) => cart.clearCart(state, browserIds));
-      report(receiptClearedEvent(before, place(before.activeReceiptNumber)));
+      reportCleared(before, before.activeReceiptNumber);
     };
 
     return { can, addProduct, hold, openParked, deleteParked, removeLine, clear };

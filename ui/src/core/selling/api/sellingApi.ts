@@ -1,4 +1,4 @@
-import type { ControlEvent } from '../../../domain/cart/receiptEvents';
+import type { ControlEvent } from '../../../domain/cart/controlEvents';
 import { asRecord } from '../../../domain/shared/json';
 import { mapShift, type CashByCurrency, type Shift } from '../../../domain/shift/shiftRecord';
 import { jsonBody, type RequestFn } from '../../api/request';
