@@ -3,7 +3,7 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import type { Category } from '../../domain/catalog/category';
 import type { Product } from '../../domain/catalog/product';
 import { isBouquetLine } from '../../domain/cart/cartLine';
-import { useCart, useReceiptPriceList } from '../../core/selling';
+import { useCart, useReceiptPriceList, useReceiptPriceListController } from '../../core/selling';
 import { Button, ChoiceChip, EmptyState } from '../../ui';
 import { ALL_CATEGORIES, filterCatalog } from './catalogFilter';
 import { ProductTile } from './ProductTile';
@@ -27,8 +27,11 @@ export function CatalogPanel({ products, categories, loading, failed, onRetry, o
   const [shown, setShown] = useState(PAGE);
   const sentinel = useRef<HTMLLIElement>(null);
   const items = useCart((state) => state.items);
-  // The receipt's price list shows on the cards too, for the products it priced.
+  // The receipt's price list shows on every card on the page, asked for as cards appear.
   const listPrices = useReceiptPriceList((state) => state.prices);
+  const listId = useReceiptPriceList((state) => state.priceListId);
+  const listApplying = useReceiptPriceList((state) => state.applying);
+  const priceList = useReceiptPriceListController();
 
   const inReceipt = useMemo(() => {
     const map = new Map<string, number>();
@@ -46,6 +49,13 @@ export function CatalogPanel({ products, categories, loading, failed, onRetry, o
     const list = named.length > 0 ? named.map((entry) => entry.name) : [...new Set(products.map((product) => product.category).filter(Boolean))];
     return [ALL_CATEGORIES, ...list];
   }, [categories, products]);
+
+  const onPage = useMemo(() => found.slice(0, shown), [found, shown]);
+  useEffect(() => {
+    if (listId !== null && !listApplying) {
+      void priceList.resolveCatalog(onPage.map((product) => product.id));
+    }
+  }, [priceList, listId, listApplying, onPage]);
 
   useEffect(() => {
     const target = sentinel.current;
@@ -113,7 +123,7 @@ export function CatalogPanel({ products, categories, loading, failed, onRetry, o
         </div>
       ) : (
         <ul className="catalog__grid" aria-label="Товары">
-          {found.slice(0, shown).map((product) => (
+          {onPage.map((product) => (
             <ProductTile key={product.id} product={product} listPrice={listPrices.get(product.id)} inReceipt={inReceipt.get(product.id) ?? 0} onTap={onTap} />
           ))}
           {shown < found.length && <li ref={sentinel} className="catalog__more" aria-hidden="true" />}

@@ -13,6 +13,7 @@ import {
   useApprove,
   useCartStore,
   useCurrencyConfig,
+  useReceiptPriceListController,
   useSellingApi,
   useSellingRefresh,
   type Till,
@@ -34,6 +35,7 @@ export function useReceiptActions(till: Till) {
   const user = useAuth((state) => state.user);
   const approve = useApprove();
   const baseCurrency = useCurrencyConfig().baseCurrency;
+  const priceList = useReceiptPriceListController();
 
   return useMemo(() => {
     const can = (capability: Capability) => hasCapability(user, capability);
@@ -56,8 +58,13 @@ export function useReceiptActions(till: Till) {
       }
     };
 
-    // A tap on a catalog tile. A measured product asks for its quantity first.
-    const addProduct = (product: Product, qty?: number): AddOutcome => {
+    // A tap on a catalog tile. A measured product asks for its quantity first; under a receipt
+    // price list the product's price is known before its line appears.
+    const addProduct = async (product: Product, qty?: number): Promise<AddOutcome> => {
+      if (store.getState().items.some((line) => line.orderId !== undefined)) {
+        toast.warning('Состав заказа зафиксирован. Завершите выдачу или очистите чек перед обычной продажей.', { title: 'В чеке готовый заказ' });
+        return 'refused';
+      }
       if (!can('canSell')) {
         toast.error('У роли нет права добавлять товары в продажу.', { title: 'Продажа недоступна' });
         return 'refused';
@@ -68,6 +75,17 @@ export function useReceiptActions(till: Till) {
           return 'refused';
         }
         return 'needs-quantity';
+      }
+      if (priceList.store.getState().applying) {
+        toast.warning('Дождитесь применения прайс-листа.', { title: 'Загружаются цены' });
+        return 'refused';
+      }
+      let priced = await priceList.resolveProduct(product.id);
+      // The list changed while this price was asked: ask the new one.
+      if (priced.kind === 'superseded') priced = await priceList.resolveProduct(product.id);
+      if (priced.kind !== 'known') {
+        toast.error(`Сервер не вернул цену для товара «${product.name}».`, { title: 'Товар не добавлен' });
+        return 'refused';
       }
       const effective = withEffectivePolicy(product, till.allowNegativeStock);
       const result = store.getState().attempt((state) => cart.addProduct(state, effective, qty === undefined ? {} : { qty }, browserIds));
@@ -198,5 +216,5 @@ export function useReceiptActions(till: Till) {
     };
 
     return { can, addProduct, hold, openParked, deleteParked, removeLine, clear };
-  }, [store, api, refresh, toast, user, till, approve, baseCurrency]);
+  }, [store, api, refresh, toast, user, till, approve, baseCurrency, priceList]);
 }
