@@ -98,6 +98,39 @@ describe('the shell look', { timeout: 300_000 }, () => {
     }
   });
 
+  it('on a phone: tabs and the connection at the bottom, a header that gives way to the content', async () => {
+    const { page } = till;
+    await page.setViewportSize(PHONE);
+    await goInside(page, '/shift');
+    await page.getByText('Кассовая смена').first().waitFor();
+    const tabs = page.getByTestId('phone-tab-bar');
+    assert.deepEqual(await tabs.getByRole('link').allInnerTexts(), ['Продажа', 'Смена']);
+    const connection = page.getByTestId('phone-connection');
+    assert.equal(await connection.getAttribute('data-online'), 'true');
+    assert.match(await connection.getAttribute('title'), /^Онлайн\. Полная синхронизация/);
+    assert.equal(await page.getByTestId('topbar').count(), 0, 'no desktop top bar on a phone');
+
+    // The shift screen is longer than a phone: reading down hides the header, a little back up
+    // shows it again.
+    const header = page.getByTestId('phone-header');
+    const scrollTo = (y) => page.evaluate((to) => window.scrollTo(0, to), y);
+    await scrollTo(200);
+    await page.locator('[data-testid="phone-header"][data-hidden="true"]').waitFor({ state: 'attached' });
+    await scrollTo(185);
+    await page.locator('[data-testid="phone-header"][data-hidden="false"]').waitFor();
+    assert.ok(await header.isVisible());
+    await scrollTo(0);
+
+    // The tab bar stays in view at the bottom and the receipt's pay bar sits above it.
+    await tabs.getByRole('link', { name: 'Продажа' }).click();
+    await page.getByRole('region', { name: 'Каталог' }).waitFor();
+    const bar = await tabs.boundingBox();
+    assert.ok(Math.abs(bar.y + bar.height - PHONE.height) <= 1, 'the tab bar ends at the bottom of the screen');
+    const pay = await page.getByRole('button', { name: 'К оплате' }).boundingBox();
+    assert.ok(pay.y + pay.height <= bar.y, `the pay button (${pay.y}+${pay.height}) is above the tab bar (${bar.y})`);
+    await page.setViewportSize(TILL);
+  });
+
   it('threw nothing at the cashier', () => {
     assert.deepEqual(problems, []);
   });
