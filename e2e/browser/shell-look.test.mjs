@@ -98,6 +98,37 @@ describe('the shell look', { timeout: 300_000 }, () => {
     }
   });
 
+  it('asks before a reload would lose the open receipt, and only then', async () => {
+    const { page, owner } = till;
+    await goInside(page, '/sales');
+    await page.locator('button.product-tile:not([disabled])').first().click();
+    await page.locator('.receipt-line').first().waitFor();
+    await page.evaluate(() => {
+      window.__sameDocument = true;
+    });
+
+    const asked = page.waitForEvent('dialog');
+    const reload = page.reload({ timeout: 5_000 }).catch(() => 'stayed');
+    const dialog = await asked;
+    assert.equal(dialog.type(), 'beforeunload');
+    await dialog.dismiss();
+    assert.equal(await reload, 'stayed');
+    assert.equal(await page.evaluate(() => window.__sameDocument), true, 'the page stayed with its receipt');
+
+    await page.locator('.receipt-line .icon-button--danger').first().click();
+    await page.locator('.receipt-line').waitFor({ state: 'detached' });
+    let askedAgain = false;
+    page.once('dialog', (again) => {
+      askedAgain = true;
+      void again.accept();
+    });
+    await page.reload({ waitUntil: 'load' });
+    await page.getByRole('heading', { name: 'Введите PIN-код' }).waitFor();
+    assert.equal(askedAgain, false, 'an empty receipt reloads without a question');
+    await typePin(page, owner.pin);
+    await page.getByTestId('shell-place').waitFor();
+  });
+
   it('on a phone: tabs and the connection at the bottom, a header that gives way to the content', async () => {
     const { page } = till;
     await page.setViewportSize(PHONE);
