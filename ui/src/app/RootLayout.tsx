@@ -6,6 +6,7 @@ import { createSignInFlow, lockTill, SignInFlowProvider } from '../core/auth';
 import { installUnloadGuard, receiptHasLines } from '../core/shell/unloadGuard';
 import { AdminApprovalDialog } from '../features/approval/AdminApprovalDialog';
 import { useToast } from '../ui';
+import { AutomaticUpdate } from './AutomaticUpdate';
 import { preloadScreen } from './screens';
 
 const HEARTBEAT_MS = 30_000;
@@ -63,6 +64,7 @@ export function RootLayout() {
     <SignInFlowProvider flow={flow}>
       <Outlet />
       <AdminApprovalDialog />
+      <AutomaticUpdate />
     </SignInFlowProvider>
   );
 }
