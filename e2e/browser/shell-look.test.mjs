@@ -62,6 +62,7 @@ describe('the shell look', { timeout: 300_000 }, () => {
     await page.reload({ waitUntil: 'load' });
     await page.getByRole('heading', { name: 'Введите PIN-код' }).waitFor();
     assert.equal(await themeOf(page), 'dark');
+    await shot('pin-till-dark');
     await typePin(page, owner.pin);
     await page.getByTestId('shell-place').waitFor();
     await openMenu();
@@ -85,6 +86,9 @@ describe('the shell look', { timeout: 300_000 }, () => {
       assert.equal(await themeOf(page), theme);
       for (const [size, viewport] of [['till', TILL], ['phone', PHONE]]) {
         await page.setViewportSize(viewport);
+        await openMenu();
+        await shot(`navigation-${size}-${theme}`);
+        await closeMenu();
         await goInside(page, '/sales');
         await page.getByRole('region', { name: 'Каталог' }).waitFor();
         await page.waitForTimeout(300);
