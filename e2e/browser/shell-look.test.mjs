@@ -93,10 +93,22 @@ describe('the shell look', { timeout: 300_000 }, () => {
         await page.getByRole('region', { name: 'Каталог' }).waitFor();
         await page.waitForTimeout(300);
         await shot(`sales-${size}-${theme}`);
+        if (size === 'till') {
+          await page.locator('button.product-tile:not([disabled])').first().click();
+          await page.locator('.receipt-line').first().waitFor();
+          await shot(`sales-receipt-${theme}`);
+          await page.locator('.receipt-line .icon-button--danger').first().click();
+          await page.locator('.receipt-line').waitFor({ state: 'detached' });
+        }
         await goInside(page, '/shift');
         await page.getByText('Кассовая смена').first().waitFor();
         await page.waitForTimeout(300);
         await shot(`shift-${size}-${theme}`);
+        await page.getByRole('button', { name: 'Внесение наличных' }).click();
+        await page.getByRole('dialog').waitFor();
+        await shot(`cash-in-dialog-${size}-${theme}`);
+        await page.keyboard.press('Escape');
+        await page.getByRole('dialog').waitFor({ state: 'detached' });
       }
       await page.setViewportSize(TILL);
     }
