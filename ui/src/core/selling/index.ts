@@ -25,6 +25,7 @@ export {
 export { accrualFor, useLoyaltyInputs, useReceiptLoyalty, useScreenClockTicking } from './hooks/receiptLoyalty';
 export { writeCloseShift, writeOpenShift } from './writes/shiftWrite';
 export { writeFinanceOperation } from './writes/cashOperationWrite';
+export { writeCreateHeldReceipt, writeDeleteHeldReceipt, writeRestoreHeldReceipt } from './writes/heldReceiptWrite';
 export { createPriceResolver, type ResolvePrices, type ResolvedPriceList } from './api/priceListPrices';
 export {
   APPLY_FAILED_FALLBACK,

@@ -5,7 +5,7 @@ import * as cart from '../../domain/cart/cart';
 import { heldReceiptRequestBody } from '../../domain/cart/heldReceiptRequest';
 import { lineDeletedEvent, receiptClearedEvent, type ControlEvent } from '../../domain/cart/controlEvents';
 import { hasCapability, type Capability } from '../../domain/access/capabilities';
-import { useAuth } from '../../core';
+import { useAuth, useClientCore } from '../../core';
 import {
   browserIds,
   gateRefusal,
@@ -16,6 +16,9 @@ import {
   useReceiptPriceListController,
   useSellingApi,
   useSellingRefresh,
+  writeCreateHeldReceipt,
+  writeDeleteHeldReceipt,
+  writeRestoreHeldReceipt,
   type Till,
 } from '../../core/selling';
 import { useToast } from '../../ui';
@@ -30,6 +33,7 @@ const UNDO_WINDOW_MS = 6000;
 export function useReceiptActions(till: Till) {
   const store = useCartStore();
   const api = useSellingApi();
+  const core = useClientCore();
   const refresh = useSellingRefresh();
   const toast = useToast();
   const user = useAuth((state) => state.user);
@@ -96,7 +100,8 @@ export function useReceiptActions(till: Till) {
       return 'added';
     };
 
-    // Parks the open receipt on the backend, which reserves its stock; a failure puts it back.
+    // Parks the open receipt on the backend, which reserves its stock; with the backend away the
+    // till keeps it and the queue sends it later. A refusal puts it back as the open receipt.
     const hold = async () => {
       if (!can('canHoldReceipt')) {
         toast.error('У должности нет права откладывать чек.', { title: 'Отложка недоступна' });
@@ -112,9 +117,10 @@ export function useReceiptActions(till: Till) {
         if (!till.branchId || !till.registerId || !till.userId) {
           throw new Error('Нет данных кассы или сотрудника.');
         }
-        await api.createHeldReceipt(
-          heldReceiptRequestBody(parked, { userId: till.userId, storeId: till.branchId, registerId: till.registerId, sourceClientId: till.sourceClientId }),
-        );
+        const body = heldReceiptRequestBody(parked, { userId: till.userId, storeId: till.branchId, registerId: till.registerId, sourceClientId: till.sourceClientId });
+        await writeCreateHeldReceipt(core, body);
+        // Sent or queued, the backend will hold it: opening or deleting it later goes to the
+        // backend too, behind the parking in the queue.
         store.getState().apply((state) => cart.markHeldReceiptSynced(state, parked.id));
         refresh.products(till);
         toast.success(parked.number, { title: 'Чек отложен' });
@@ -138,7 +144,7 @@ export function useReceiptActions(till: Till) {
       }
       try {
         if (!receipt.localOnly) {
-          await api.restoreHeldReceipt(receipt.id, till.sourceClientId);
+          await writeRestoreHeldReceipt(core, { id: receipt.id, items: receipt.items }, till.sourceClientId);
           refresh.products(till);
         }
       } catch (error) {
@@ -157,7 +163,7 @@ export function useReceiptActions(till: Till) {
       }
       try {
         if (!receipt.localOnly) {
-          await api.deleteHeldReceipt(receipt.id, till.sourceClientId);
+          await writeDeleteHeldReceipt(core, { id: receipt.id, items: receipt.items }, till.sourceClientId);
           refresh.products(till);
         }
       } catch (error) {
@@ -216,5 +222,5 @@ export function useReceiptActions(till: Till) {
     };
 
     return { can, addProduct, hold, openParked, deleteParked, removeLine, clear };
-  }, [store, api, refresh, toast, user, till, approve, baseCurrency, priceList]);
+  }, [store, api, core, refresh, toast, user, till, approve, baseCurrency, priceList]);
 }
