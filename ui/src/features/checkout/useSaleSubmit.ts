@@ -14,6 +14,7 @@ import { narrowViewportNow } from '../../core/shell/currentDevice';
 import { accrualFor, browserIds, messageOr, useCartStore, useLoyaltyInputs, useSellingRefresh, writeSale, type Till } from '../../core/selling';
 import { useToast } from '../../ui';
 import { useChannelNeed } from './channelNeed';
+import { backendReadyForSale, NO_CONNECTION } from './connectionGate';
 import { useSaleDone } from './saleDoneStore';
 import { useSalePrint } from './useSalePrint';
 
@@ -84,6 +85,12 @@ export function useSaleSubmit(till: Till, config: CurrencyConfig, shift: Shift |
     // Checked again at sending: a list price still resolving would sell at the wrong price.
     if (!core.selling.receiptPriceList.confirmed()) {
       toast.warning('Дождитесь подтверждения всех цен. Продажа не отправлена.', { title: 'Прайс-лист ещё не применён' });
+      return 'kept';
+    }
+    const connection = { browser: core.host === null, offlineMode: behavior.pwaOfflineModeEnabled };
+    const deviceOnline = () => typeof navigator === 'undefined' || navigator.onLine;
+    if (!(await backendReadyForSale(connection, deviceOnline, () => core.health.check(true)))) {
+      toast.error(NO_CONNECTION.text, { title: NO_CONNECTION.title });
       return 'kept';
     }
     const printRoute = salePrint.route(!options.print);
