@@ -1,5 +1,5 @@
 import { screen, waitFor } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { createSignInFlow, SignInFlowProvider } from '../../core/auth';
 import { normalizeSession, workingLoginFrom } from '../../core/auth/sessionRecord';
 import { demoSession, fakeBackend } from '../../test/fakeBackend';
@@ -25,10 +25,18 @@ async function renderPin() {
     { core },
   );
   const pinCalls = () => backend.calls.filter((call) => call.path === '/pos/auth/pin');
-  return { ...view, backend, pinCalls, notices };
+  return { ...view, core, backend, pinCalls, notices };
 }
 
 describe('PIN screen', () => {
+  it('"Синхронизация" runs the full sync, not only a session check', async () => {
+    const { user, core } = await renderPin();
+    const runFullSync = vi.spyOn(core.sync, 'runFullSync').mockResolvedValue({ pending: 0, failed: 0 });
+    await user.click(screen.getByRole('button', { name: 'Дополнительные действия' }));
+    await user.click(await screen.findByRole('menuitem', { name: 'Синхронизация' }));
+    await waitFor(() => expect(runFullSync).toHaveBeenCalledWith(core.clientId));
+  });
+
   it('three digits stay on the screen; the fourth sends the PIN without another tap', async () => {
     const { user, pinCalls, notices } = await renderPin();
     const pad = screen.getByRole('group', { name: 'PIN-код' });

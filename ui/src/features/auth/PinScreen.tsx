@@ -1,7 +1,9 @@
 import { Flower2, LogOut, MonitorUp, MoreVertical, RefreshCw } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useQueryClient } from '@tanstack/react-query';
+import { useEffect, useRef, useState } from 'react';
 import { useClientCore } from '../../core';
 import { useSignInFlow, useSignInState } from '../../core/auth';
+import { fullSyncOutcome } from '../../core/shell/connectionStatus';
 import { ConfirmDialog, Menu, NumericKeypad, Spinner, useToast } from '../../ui';
 import { PinDots } from './PinDots';
 import { usePinKeyboard } from './usePinKeyboard';
@@ -24,6 +26,8 @@ export function PinScreen() {
   const pin = entry.attempt === resetAt ? entry.pin : '';
   const setPin = (next: string) => setEntry({ pin: next, attempt: resetAt });
   const [confirmExit, setConfirmExit] = useState(false);
+  const queryClient = useQueryClient();
+  const syncing = useRef(false);
 
   // Branding may change in the back office while the till waits: look again now and then.
   useEffect(() => {
@@ -70,13 +74,22 @@ export function PinScreen() {
     }
   };
 
+  // The full sync, as the top bar runs it: the queue goes, the copy is reloaded, the working
+  // login and the register's look are read again and every screen's data refetched.
   const synchronise = async () => {
+    if (syncing.current) return;
+    syncing.current = true;
     try {
+      const result = await core.sync.runFullSync(core.clientId);
       await core.authApi.resumePosSession();
       await flow.refreshBranding();
-      toast.success('Данные кассы обновлены.', { title: 'Синхронизация' });
+      await queryClient.invalidateQueries();
+      const outcome = fullSyncOutcome(result);
+      toast[outcome.tone](outcome.description, { title: outcome.title });
     } catch (error) {
       toast.error(error instanceof Error && error.message ? error.message : 'Проверьте подключение к API.', { title: 'Синхронизация не выполнена' });
+    } finally {
+      syncing.current = false;
     }
   };
 
