@@ -58,6 +58,42 @@ class PostgresDialect final : public Dialect {
     return concat({"CAST(LEAST(GREATEST(COALESCE(SUM(", expression, "), 0), -", bound, "), ", bound,
                    ") AS BIGINT)"});
   }
+  std::string_view tables_query() const override {
+    return "SELECT table_name FROM information_schema.tables"
+           " WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'";
+  }
+  std::string_view columns_query() const override {
+    return "SELECT column_name, data_type AS declared FROM information_schema.columns"
+           " WHERE table_schema = current_schema() AND table_name = ?1 ORDER BY ordinal_position";
+  }
+  std::string_view foreign_keys_query() const override {
+    return "SELECT k.table_name, c.table_name AS referenced"
+           " FROM information_schema.table_constraints k"
+           " JOIN information_schema.constraint_column_usage c"
+           " ON c.constraint_name = k.constraint_name AND c.constraint_schema = k.constraint_schema"
+           " WHERE k.constraint_type = 'FOREIGN KEY' AND k.table_schema = current_schema()";
+  }
+  std::string_view identity_columns_query() const override {
+    return "SELECT attname AS column_name FROM pg_attribute"
+           " WHERE attrelid = CAST(?1 AS regclass) AND attidentity <> ''";
+  }
+  std::string identity_reset(std::string_view table, std::string_view column) const override {
+    return concat({"SELECT setval(pg_get_serial_sequence('", table, "', '", column,
+                   "'), COALESCE(MAX(\"", column, "\"), 0) + 1, false) FROM \"", table, "\""});
+  }
+  std::string_view triggers_query() const override {
+    return "SELECT t.tgname AS trigger_name, c.relname AS table_name, '' AS definition"
+           " FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid"
+           " JOIN pg_namespace n ON n.oid = c.relnamespace"
+           " WHERE NOT t.tgisinternal AND n.nspname = current_schema()";
+  }
+  std::string trigger_off(std::string_view trigger, std::string_view table) const override {
+    return concat({"ALTER TABLE \"", table, "\" DISABLE TRIGGER \"", trigger, "\""});
+  }
+  std::string trigger_on(std::string_view trigger, std::string_view table,
+                         std::string_view) const override {
+    return concat({"ALTER TABLE \"", table, "\" ENABLE TRIGGER \"", trigger, "\""});
+  }
 };
 
 }  // namespace

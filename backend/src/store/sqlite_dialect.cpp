@@ -34,6 +34,36 @@ class SqliteDialect final : public Dialect {
     return concat(
         {"CAST(MAX(MIN(TOTAL(", expression, "), ", bound, "), -", bound, ") AS INTEGER)"});
   }
+  std::string_view tables_query() const override {
+    return "SELECT name AS table_name FROM sqlite_schema"
+           " WHERE type = 'table' AND name NOT LIKE 'sqlite_%'";
+  }
+  std::string_view columns_query() const override {
+    return "SELECT name AS column_name, type AS declared FROM pragma_table_info(?1) ORDER BY cid";
+  }
+  std::string_view foreign_keys_query() const override {
+    return "SELECT m.name AS table_name, f.\"table\" AS referenced"
+           " FROM sqlite_schema m JOIN pragma_foreign_key_list(m.name) f"
+           " WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite_%'";
+  }
+  // A rowid key takes the next id from the rows, AUTOINCREMENT from
+  // sqlite_sequence, which an insert with an explicit id moves on too.
+  std::string_view identity_columns_query() const override {
+    return "SELECT NULL AS column_name WHERE ?1 IS NULL AND 0";
+  }
+  std::string identity_reset(std::string_view, std::string_view) const override { return {}; }
+  // SQLite cannot switch a trigger off: it is dropped and made again from its text.
+  std::string_view triggers_query() const override {
+    return "SELECT name AS trigger_name, tbl_name AS table_name, sql AS definition"
+           " FROM sqlite_schema WHERE type = 'trigger'";
+  }
+  std::string trigger_off(std::string_view trigger, std::string_view) const override {
+    return concat({"DROP TRIGGER \"", trigger, "\""});
+  }
+  std::string trigger_on(std::string_view, std::string_view,
+                         std::string_view definition) const override {
+    return std::string(definition);
+  }
 };
 
 }  // namespace
