@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,6 +28,21 @@ std::string run_script(const std::string& command) {
   return out;
 }
 
+// A PostgreSQL program of the installed server (pg-cluster picks the same one).
+std::string pg_tool(const std::string& name) {
+  if (const char* bin = std::getenv("VERBIX_PG_BIN"); bin != nullptr && *bin != '\0') {
+    return std::string(bin) + "/" + name;
+  }
+  std::string found;
+  for (const auto& version : std::filesystem::directory_iterator("/usr/lib/postgresql")) {
+    const auto program = version.path() / "bin" / name;
+    if (std::filesystem::exists(program) && program.string() > found) found = program.string();
+  }
+  if (found.empty())
+    throw std::runtime_error("no " + name + " (scripts/setup installs postgresql)");
+  return found;
+}
+
 // The run's cluster: the one named by VERBIX_TEST_PG, or a private one
 // started on first use and stopped (its folder removed) when the binary exits.
 class Cluster {
@@ -39,7 +56,9 @@ class Cluster {
     char folder[] = "/tmp/vpg-XXXXXX";
     if (mkdtemp(folder) == nullptr) throw std::runtime_error("cannot create a cluster folder");
     folder_ = folder;
-    base_ = run_script(std::string(VERBIX_PG_CLUSTER_SCRIPT) + " start " + folder_);
+    // Throwaway: removed at exit, so syncing it to disk buys nothing.
+    base_ =
+        run_script(std::string(VERBIX_PG_CLUSTER_SCRIPT) + " start " + folder_ + " --throwaway");
   }
   ~Cluster() {
     if (folder_.empty()) return;
@@ -100,6 +119,18 @@ store::Location store_at(const std::filesystem::path& file) {
   auto it = databases.find(file);
   if (it == databases.end()) it = databases.emplace(file, cluster().create_database()).first;
   return store::Location(store::Engine::kPostgres, it->second);
+}
+
+std::string store_contents(const std::filesystem::path& file) {
+  if (!testing_postgres()) {
+    std::string bytes;
+    for (const auto& part : {file, std::filesystem::path(file.string() + "-wal")}) {
+      std::ifstream in(part, std::ios::binary);
+      bytes.append(std::istreambuf_iterator<char>(in), {});
+    }
+    return bytes;
+  }
+  return run_script(pg_tool("pg_dump") + " --data-only '" + store_at(file).target + "'");
 }
 
 }  // namespace verbix::backend::test
