@@ -114,7 +114,8 @@ TEST(TwoProcesses, ACatchUpNeverPassesAnEventWhoseWriterCommitsLater) {
     sale = std::async(std::launch::async, [&] {
       return backend.request("POST", "/api/sales", shop.headers, sale_body("late", product));
     });
-    EXPECT_EQ(sale.wait_for(500ms), std::future_status::timeout)
+    await_waiting_writer(shop.file);
+    EXPECT_EQ(sale.wait_for(0ms), std::future_status::timeout)
         << "the sale waits for the writer before it";
     const json meanwhile = pull(backend, shop, cursor);
     EXPECT_EQ(meanwhile["events"], json::array()) << "nothing past the cursor is visible yet";

@@ -13,6 +13,9 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
+
+#include "store/db.h"
 
 namespace verbix::backend::test {
 namespace {
@@ -119,6 +122,26 @@ store::Location store_at(const std::filesystem::path& file) {
   auto it = databases.find(file);
   if (it == databases.end()) it = databases.emplace(file, cluster().create_database()).first;
   return store::Location(store::Engine::kPostgres, it->second);
+}
+
+void await_waiting_writer(const std::filesystem::path& file) {
+  using namespace std::chrono_literals;
+  if (!testing_postgres()) {
+    std::this_thread::sleep_for(500ms);
+    return;
+  }
+  store::Db probe(store_at(file), store::Mode::kReader);
+  const auto give_up = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < give_up) {
+    const auto waiting = probe
+                             .query(
+                                 "SELECT COUNT(*) AS n FROM pg_stat_activity"
+                                 " WHERE datname = current_database() AND wait_event_type = 'Lock'")
+                             .first([](store::Row row) { return row.get<std::int64_t>("n"); });
+    if (waiting.value_or(0) > 0) return;
+    std::this_thread::sleep_for(20ms);
+  }
+  throw std::runtime_error("no connection came to wait for a lock");
 }
 
 std::string store_contents(const std::filesystem::path& file) {
