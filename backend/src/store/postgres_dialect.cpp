@@ -13,6 +13,9 @@ namespace {
 constexpr std::string_view kNowText =
     R"(to_char(clock_timestamp() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"'))";
 
+// The key of the write lock, the same in every backend process on a database.
+constexpr std::string_view kBeginWriter = "BEGIN; SELECT pg_advisory_xact_lock(7310472501)";
+
 class PostgresDialect final : public Dialect {
  public:
   Engine engine() const override { return Engine::kPostgres; }
@@ -38,7 +41,16 @@ class PostgresDialect final : public Dialect {
     return out;
   }
   std::string_view begin(Mode mode) const override {
-    return mode == Mode::kWriter ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
+    // A writer takes the database's one write lock up front and holds it to
+    // its end, as SQLite's BEGIN IMMEDIATE does, so writers from every
+    // process on the database run one at a time, in commit order: the event
+    // log's numbers are drawn in the order they become visible (a catch-up
+    // never passes one that commits later), a keyed write finds its twin's
+    // stored answer, and stock and totals are read after every earlier
+    // commit. It is an advisory lock of the transaction, released by its
+    // COMMIT or ROLLBACK; read committed, so each statement after it sees
+    // what the writers before committed.
+    return mode == Mode::kWriter ? kBeginWriter : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
   }
   std::string json_elements(std::string_view json_array) const override {
     return concat({"json_array_elements_text(CAST(", json_array, " AS json)) AS elements(value)"});

@@ -12,6 +12,7 @@ class SqliteDialect final : public Dialect {
   Engine engine() const override { return Engine::kSqlite; }
   std::string schema(std::string_view step) const override { return std::string(step); }
   std::string_view begin(Mode mode) const override {
+    // IMMEDIATE: the file's write lock from the start, whichever process holds it.
     return mode == Mode::kWriter ? "BEGIN IMMEDIATE" : "BEGIN";
   }
   std::string json_elements(std::string_view json_array) const override {

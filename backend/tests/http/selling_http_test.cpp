@@ -6,41 +6,17 @@
 
 #include <csignal>
 
-#include "seed/demo.h"
-#include "store/migrations.h"
-#include "store/sessions.h"
 #include "support/backend_process.h"
+#include "support/demo_till.h"
 #include "support/temp_dir.h"
 #include "support/test_store.h"
 
 namespace verbix::backend::test {
 namespace {
 
-// The demo shop with a till signed in on its register as "demo-till".
-void demo_shop(const store::Location& location) {
-  store::Db db(location, store::Mode::kWriter);
-  ASSERT_TRUE(store::migrate(db, store::shop_migrations()));
-  ASSERT_TRUE(seed::seed_demo(db));
-  auto now = std::chrono::system_clock::now();
-  db.exec(
-      "INSERT INTO devices (organisation_id, device_key, created_at)"
-      " SELECT id, 'demo-device', '2026-01-01T00:00:00.000Z' FROM organisations");
-  db.query(
-        "INSERT INTO pos_sessions (organisation_id, device_id, account_id, user_id, branch_id,"
-        " register_id, token_hash, created_at, expires_at)"
-        " SELECT o.id, d.id, u.id, u.id, b.id, r.id, ?1, ?2, ?3 FROM organisations o"
-        " JOIN devices d ON d.organisation_id = o.id JOIN users u ON u.organisation_id = o.id"
-        " JOIN branches b ON b.organisation_id = o.id JOIN registers r ON r.branch_id = b.id"
-        " WHERE u.role = 'owner' ORDER BY b.id, r.id LIMIT 1")
-      .bind_all(store::token_hash("demo-till"), iso8601(now), iso8601(now + std::chrono::hours(1)))
-      .run();
-}
-
 TEST(SellingHttp, TheDemoCatalogSellsAndTheSaleOutlivesARestart) {
   verbix::test::TempDir dir;
-  demo_shop(store_at(dir / "shop.sqlite"));
-  const std::map<std::string, std::string> till{{"Authorization", "Bearer demo-till"},
-                                                {"Content-Type", "application/json"}};
+  const auto till = seed_demo_till(dir / "shop.sqlite").headers();
   json sold;
   {
     BackendProcess backend(dir / "shop.sqlite");
@@ -98,8 +74,7 @@ TEST(SellingHttp, TheDemoCatalogSellsAndTheSaleOutlivesARestart) {
   EXPECT_EQ(again.json_body()["code"], "SHIFT_NOT_OPEN");
 }
 
-const std::map<std::string, std::string> kTill{{"Authorization", "Bearer demo-till"},
-                                               {"Content-Type", "application/json"}};
+const std::map<std::string, std::string> kTill = DemoTill{}.headers();
 
 // A cash or card sale of `qty` of the catalog's product at `index`.
 HttpReply sell(BackendProcess& backend, const json& catalog, int index, int qty,
@@ -123,8 +98,8 @@ HttpReply sell(BackendProcess& backend, const json& catalog, int index, int qty,
 // till signed in before the move sells on after it.
 TEST(SellingHttp, TheShopMovesToAnotherStoreAndItsTillSellsOn) {
   verbix::test::TempDir dir;
+  seed_demo_till(dir / "shop.sqlite");
   const store::Location shop = store_at(dir / "shop.sqlite");
-  demo_shop(shop);
   json catalog;
   json sales;
   {
