@@ -121,6 +121,7 @@ export function createClientCore(env: ClientCoreEnv): ClientCore {
     database: databaseOfflineRecord(database),
     local,
     onStorageError: (message) => syncStatus.getState().setStorageError(message),
+    backendUrl: baseUrl,
   });
   const loopback = isLoopbackBase(baseUrl());
   const reach = createReachability({
@@ -139,7 +140,7 @@ export function createClientCore(env: ClientCoreEnv): ClientCore {
     scheduleFlush: (delay) => sync?.scheduleFlush(delay),
     needsApproval: (action) => needsOnlineApproval(action, auth.getState().user?.adminApprovalPermissions),
   });
-  const shop = createShopData(data, request, loopback);
+  const shop = createShopData(data, request, loopback, baseUrl);
   const clientId = realtimeClientId(local);
   const shopContext = (): ShopContext | null => {
     const state = auth.getState();
