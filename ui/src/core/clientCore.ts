@@ -17,6 +17,7 @@ import { createDataService, type DataService } from './data/dataService';
 import { createReachability, type Reachability } from './data/reachability';
 import { createCacheRefresher, createShopData, type ShopContext, type ShopData } from './data/shopData';
 import { createOfflineStore, type OfflineStore } from './offline/offlineStore';
+import { followSessionScope } from './offline/scope';
 import { realtimeClientId } from './realtime/clientIdentity';
 import { createFlusher } from './sync/flush';
 import { createActionSender } from './sync/queueActions';
@@ -123,6 +124,7 @@ export function createClientCore(env: ClientCoreEnv): ClientCore {
     onStorageError: (message) => syncStatus.getState().setStorageError(message),
     backendUrl: baseUrl,
   });
+  followSessionScope({ session: auth, organizationId: async () => (await vault.read())?.session.organization.id ?? '', store: offline });
   const loopback = isLoopbackBase(baseUrl());
   const reach = createReachability({
     loopback,
