@@ -1,12 +1,15 @@
 import { isNetworkTypeFailure } from '../api/errors';
 import { queryString, type JsonObject, type RequestFn } from '../api/request';
+import { mapCategory } from '../../domain/catalog/category';
 import { mapProduct, type Product } from '../../domain/catalog/product';
-import { mapCustomer, type Customer } from '../../domain/customer/customer';
+import { mapCustomer } from '../../domain/customer/customer';
 import { mapFinanceWorkspace, type FinanceWorkspace } from '../../domain/finance/financeWorkspace';
+import { mapLoyaltyRule } from '../../domain/loyalty/loyaltyRule';
+import { mapCurrencyConfig, type CurrencyConfig } from '../../domain/money/currency';
 import { mapJournalSale, type JournalSale } from '../../domain/sale/journalSale';
 import { isObject } from '../../domain/shared/json';
 import { mapShift, type Shift } from '../../domain/shift/shiftRecord';
-import { PRODUCT_CACHE_LIMIT, type CacheListField, type OfflineCache, type Row } from '../offline/cache';
+import { PRODUCT_CACHE_LIMIT, type OfflineCache, type Row } from '../offline/cache';
 import { isLocalId } from '../offline/record';
 import type { DataService, ReadOptions } from './dataService';
 import { fullRefreshTasks, REFRESHED_RESOURCES, touchedRefreshTasks, type RefreshedResource } from './refreshedResources';
@@ -28,6 +31,10 @@ const list = (answer: JsonObject, key: string): Row[] => {
   return Array.isArray(value) ? value.filter(isObject) : [];
 };
 const recordOrNull = (value: unknown): Row | null => (isObject(value) ? value : null);
+const asIs = (json: Row): Row => json;
+
+// The fields of the copy that hold a list.
+type ListField = { [K in keyof OfflineCache]-?: OfflineCache[K] extends readonly unknown[] ? K : never }[keyof OfflineCache];
 
 export interface ProductPage {
   products: Product[];
@@ -84,15 +91,18 @@ export function cachedShiftFor(cache: OfflineCache, registerId: string): Shift |
 export function createShopData(service: DataService, request: RequestFn, loopback: boolean, backendUrl: () => string = () => '') {
   const pick = (normal: number, local: number) => (loopback ? local : normal);
 
-  const cachedList = (path: string, key: string, field: CacheListField, options: ReadOptions) => () =>
-    service.read<Row[]>(
-      {
-        remote: async () => list(await request(path), key),
-        write: (cache, value) => void (cache[field] = value),
-        read: (cache) => cache[field],
-      },
-      options,
-    );
+  // A list of the copy read through it; the backend's records are mapped with `map` on arrival.
+  const cachedList =
+    <K extends ListField>(path: string, key: string, field: K, map: (json: Row) => OfflineCache[K][number], options: ReadOptions = {}) =>
+    () =>
+      service.read<OfflineCache[K]>(
+        {
+          remote: async () => list(await request(path), key).map(map) as OfflineCache[K],
+          write: (cache, value) => void (cache[field] = value),
+          read: (cache) => cache[field],
+        },
+        options,
+      );
 
   const productsPage = (context: ShopContext, page: { limit: number; offset: number; q?: string; category?: string }) =>
     service.read<ProductPage>(
@@ -139,11 +149,11 @@ export function createShopData(service: DataService, request: RequestFn, loopbac
     );
 
   const reads = {
-    getStores: cachedList('/branches', 'branches', 'stores', { forceRemote: true, timeoutMs: pick(2500, 4000) }),
+    getStores: cachedList('/branches', 'branches', 'stores', asIs, { forceRemote: true, timeoutMs: pick(2500, 4000) }),
     getRegisters: (branchId: string) =>
-      cachedList('/pos/registers' + queryString({ branchId }), 'registers', 'registers', { preferCache: true })(),
+      cachedList('/pos/registers' + queryString({ branchId }), 'registers', 'registers', asIs, { preferCache: true })(),
     getProductCategories: (branchId: string) =>
-      cachedList('/categories' + queryString({ branchId }), 'categories', 'productCategories', {})(),
+      cachedList('/categories' + queryString({ branchId }), 'categories', 'productCategories', (category) => mapCategory(category, backendUrl()))(),
     getSales: (branchId?: string) =>
       service.read<JournalSale[]>({
         remote: async () => list(await request('/sales' + queryString({ branchId })), 'sales').map(mapJournalSale),
@@ -152,21 +162,16 @@ export function createShopData(service: DataService, request: RequestFn, loopbac
       }),
     // Balances decide what a receipt may take in bonuses or on credit: read fresh while the backend
     // answers, the copy only without it.
-    getCustomers: () =>
-      service.read<Customer[]>(
-        {
-          remote: async () => list(await request('/clients'), 'clients').map(mapCustomer),
-          write: (cache, value) => void (cache.customers = value),
-          read: (cache) => cache.customers,
-        },
-        { forceRemote: true, timeoutMs: pick(5000, 8000) },
-      ),
-    getPriceLists: cachedList('/client-price-lists', 'priceLists', 'priceLists', { forceRemote: true, timeoutMs: pick(8000, 5000) }),
-    getLoyaltyRules: cachedList('/pos/loyalty', 'rules', 'loyaltyRules', {}),
-    getPaymentMethods: cachedList('/payment-methods', 'paymentMethods', 'paymentMethods', { forceRemote: true }),
+    getCustomers: cachedList('/clients', 'clients', 'customers', mapCustomer, { forceRemote: true, timeoutMs: pick(5000, 8000) }),
+    getPriceLists: cachedList('/client-price-lists', 'priceLists', 'priceLists', asIs, { forceRemote: true, timeoutMs: pick(8000, 5000) }),
+    getLoyaltyRules: cachedList('/pos/loyalty', 'rules', 'loyaltyRules', mapLoyaltyRule),
+    getPaymentMethods: cachedList('/payment-methods', 'paymentMethods', 'paymentMethods', asIs, { forceRemote: true }),
     getCurrencyConfig: () =>
-      service.read<Row | null>({
-        remote: async () => recordOrNull((await request('/currency/config')).config),
+      service.read<CurrencyConfig | null>({
+        remote: async () => {
+          const { config } = await request('/currency/config');
+          return isObject(config) ? mapCurrencyConfig(config) : null;
+        },
         write: (cache, value) => void (cache.currencyConfig = value),
         read: (cache) => cache.currencyConfig,
       }),

@@ -33,6 +33,8 @@ const stored = {
     lastLogin: { user: { id: '11' }, store: { id: '2' }, register: { id: '3' } },
     currencyConfig: 'none',
     bouquets: [{ id: 70, status: 'ready', composition: [{ productId: 5 }] }],
+    productCategories: [{ id: 1, name: 'Цветы', imageUrl: '/media/flowers.jpg', sortOrder: '2' }],
+    loyaltyRules: [{ id: 3, name: 'Пятница', discountValue: '5', daysOfWeek: ['5'], startsAt: '2026-12-01T00:00:00Z' }],
     aFieldOfANewerTill: { kept: true },
   },
   queue: [queuedShift, queuedSale],
@@ -69,6 +71,8 @@ describe('the typed offline copy', () => {
       operations: [expect.objectContaining({ id: '90', toBalanceId: 5 })],
     });
     expect(cache.productCacheScope).toEqual({ organizationId: '', branchId: '2' });
+    expect(cache.productCategories).toEqual([expect.objectContaining({ id: '1', imageUrl: `${BACKEND}/media/flowers.jpg`, sortOrder: 2 })]);
+    expect(cache.loyaltyRules).toEqual([expect.objectContaining({ id: '3', discountValue: 5, daysOfWeek: [5], startsAt: '2026-12-01' })]);
     // What the till does not change offline stays as the backend sent it.
     expect(cache.bouquets).toEqual(stored.cache.bouquets);
     expect(cache.currencyConfig).toBeNull();

@@ -1,6 +1,9 @@
+import { mapCategory, type Category } from '../../domain/catalog/category';
 import { mapProduct, type Product } from '../../domain/catalog/product';
 import { mapCustomer, type Customer } from '../../domain/customer/customer';
 import { mapFinanceWorkspace, type FinanceWorkspace } from '../../domain/finance/financeWorkspace';
+import { mapLoyaltyRule, type LoyaltyRule } from '../../domain/loyalty/loyaltyRule';
+import { mapCurrencyConfig, type CurrencyConfig } from '../../domain/money/currency';
 import { mapJournalSale, type JournalSale } from '../../domain/sale/journalSale';
 import { isObject, textOr, toNumber } from '../../domain/shared/json';
 import { mapShift, type Shift } from '../../domain/shift/shiftRecord';
@@ -8,7 +11,8 @@ import { storedProduct } from './storedProduct';
 
 // The local copy of the shop's data, typed. It is read once, when the offline record loads, into
 // these fields. What the till itself changes while the backend is away (products' stock, sales,
-// customers' balances, the shift, the finance workspace) is held as the domain's records, mapped
+// customers' balances, the shift, the finance workspace), the categories, loyalty rules and
+// currency configuration it sells by are held as the domain's records, mapped
 // with the domain's mappers on load and when a backend answer is taken in, so the copy's effects
 // and the screens work on those records. The other lists stay as the backend sent them. Fields the
 // till does not know stay on the object and are written back as they were.
@@ -28,14 +32,14 @@ export type OfflineCache = {
   stores: Row[];
   registers: Row[];
   products: Product[];
-  productCategories: Row[];
+  productCategories: Category[];
   components: Row[];
   bouquets: Row[];
   sales: JournalSale[];
   orders: Row[];
   customers: Customer[];
   priceLists: Row[];
-  loyaltyRules: Row[];
+  loyaltyRules: LoyaltyRule[];
   paymentMethods: Row[];
   priceTagTemplates: Row[];
   resolvedPriceLists: Record<string, unknown>;
@@ -49,7 +53,7 @@ export type OfflineCache = {
   financeWorkspace: FinanceWorkspace | null;
   // The register's current shift.
   shift: Shift | null;
-  currencyConfig: Row | null;
+  currencyConfig: CurrencyConfig | null;
   // Owned by auth/offlinePin: kept as written.
   lastLogin: unknown;
   lastPosSession: unknown;
@@ -57,22 +61,18 @@ export type OfflineCache = {
 };
 
 // The lists kept as the backend sent them.
-export const ROW_LIST_FIELDS = [
+const ROW_LIST_FIELDS = [
   'users',
   'stores',
   'registers',
-  'productCategories',
   'components',
   'bouquets',
   'orders',
   'priceLists',
-  'loyaltyRules',
   'paymentMethods',
   'priceTagTemplates',
 ] as const satisfies readonly (keyof OfflineCache)[];
-export type CacheListField = (typeof ROW_LIST_FIELDS)[number];
 
-const ROW_RECORD_FIELDS = ['currentUser', 'currencyConfig'] as const satisfies readonly (keyof OfflineCache)[];
 
 export const PRODUCT_CACHE_LIMIT = 2000;
 
@@ -106,30 +106,29 @@ export function readCache(value: unknown, options: CacheReadOptions = {}): Offli
     stores: [],
     registers: [],
     products: records(stored.products).map((product) => mapProduct(product, { backendUrl })),
-    productCategories: [],
+    productCategories: records(stored.productCategories).map((category) => mapCategory(category, backendUrl)),
     components: [],
     bouquets: [],
     sales: records(stored.sales).map(mapJournalSale),
     orders: [],
     customers: records(stored.customers).map(mapCustomer),
     priceLists: [],
-    loyaltyRules: [],
+    loyaltyRules: records(stored.loyaltyRules).map(mapLoyaltyRule),
     paymentMethods: [],
     priceTagTemplates: [],
     resolvedPriceLists: map(stored.resolvedPriceLists),
     receiptSettingsByBranch: receiptSettings,
     pinProofs: map(stored.pinProofs),
-    currentUser: null,
+    currentUser: recordOrNull(stored.currentUser),
     productCacheScope: readScope(stored.productCacheScope),
     productCatalogTotal: toNumber(stored.productCatalogTotal) ?? null,
     financeWorkspace: isObject(stored.financeWorkspace) ? mapFinanceWorkspace(stored.financeWorkspace) : null,
     shift: isObject(stored.shift) ? mapShift(stored.shift) : null,
-    currencyConfig: null,
+    currencyConfig: isObject(stored.currencyConfig) ? mapCurrencyConfig(stored.currencyConfig) : null,
     lastLogin: stored.lastLogin ?? null,
     lastPosSession: stored.lastPosSession ?? null,
   };
   for (const field of ROW_LIST_FIELDS) cache[field] = records(stored[field]);
-  for (const field of ROW_RECORD_FIELDS) cache[field] = recordOrNull(stored[field]);
   if (isObject(stored.employeeDirectory)) cache.employeeDirectory = stored.employeeDirectory;
   else delete cache.employeeDirectory;
   return cache;

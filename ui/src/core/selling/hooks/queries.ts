@@ -1,22 +1,20 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
-import { useCallback, useMemo } from 'react';
-import { mapCategory } from '../../../domain/catalog/category';
+import { useMemo } from 'react';
 import type { Product } from '../../../domain/catalog/product';
 import { usableMethods } from '../../../domain/checkout/paymentMethods';
 import type { SaleRequest } from '../../../domain/checkout/saleRequest';
-import { DEFAULT_CURRENCY_CONFIG, mapCurrencyConfig } from '../../../domain/money/currency';
+import { DEFAULT_CURRENCY_CONFIG } from '../../../domain/money/currency';
 import { productsAfterSale } from '../../../domain/sale/offlineSale';
 import { useAuth, useClientCore } from '../../ClientCoreContext';
 import { withPendingSales } from '../../data/shopData';
-import type { Row } from '../../offline/cache';
 import { rereadShift } from './rereadShift';
 import type { SellingApi } from '../api/sellingApi';
 import { tillClientId } from '../api/tillClientId';
 
 // TanStack Query hooks over the selling data. Reads go through the data service, so a till
 // without its backend answers from the offline copy. Products, sales, the shift and the finance
-// workspace come from it as the domain's records; the lists it keeps as the backend sent them
-// (categories, payment methods, the currency configuration) are mapped on the way out. The keys start with the names the
+// workspace, the categories and the currency configuration come from it as the domain's records;
+// the lists it keeps as the backend sent them (payment methods) are mapped on the way out. The keys start with the names the
 // realtime events refresh, and carry the till's branch and register so two tills in one browser
 // never share a catalog or a shift.
 
@@ -80,11 +78,9 @@ export function useProducts(till: Till) {
 
 export function useCategories(branchId: string) {
   const core = useClientCore();
-  const select = useCallback((rows: Row[]) => rows.map((row) => mapCategory(row, core.baseUrl())), [core]);
   return useQuery({
     queryKey: sellingKeys.categories(branchId),
     queryFn: () => core.shop.getProductCategories(branchId),
-    select,
     enabled: branchId !== '',
     staleTime: 5 * 60_000,
   });
@@ -96,7 +92,6 @@ export function useCurrencyConfig() {
   const query = useQuery({
     queryKey: sellingKeys.currencyConfig,
     queryFn: () => core.shop.getCurrencyConfig(),
-    select: mapCurrencyConfig,
     staleTime: 30_000,
   });
   return query.data ?? DEFAULT_CURRENCY_CONFIG;
