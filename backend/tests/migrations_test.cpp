@@ -165,7 +165,7 @@ TEST(Migrations, AShopWithThePrintingStepsGetsTheCustomerContactsStep) {
   Db db(dir / "shop.sqlite", Mode::kWriter);
   std::vector<Migration> before;
   for (const Migration& step : shop_migrations()) {
-    if (step.version != 304) before.push_back(step);
+    if (step.version != 304 && step.version <= 401) before.push_back(step);
   }
   ASSERT_TRUE(migrate(db, before).has_value());
   ASSERT_EQ(scalar(db, "SELECT MAX(version) AS v FROM schema_migrations"), 401);
@@ -176,7 +176,8 @@ TEST(Migrations, AShopWithThePrintingStepsGetsTheCustomerContactsStep) {
 
   auto applied = migrate(db, shop_migrations());
   ASSERT_TRUE(applied.has_value()) << applied.error();
-  EXPECT_EQ(*applied, 1);
+  // 304, and whatever was released after the printing steps.
+  EXPECT_EQ(*applied, shop_migrations().size() - before.size());
   auto customers = list_customers(db, 1);
   ASSERT_EQ(customers.size(), 1u);
   EXPECT_EQ(customers[0].customer.name, "Дилноза");

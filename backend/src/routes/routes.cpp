@@ -29,6 +29,7 @@ Router shop_routes() {
   add_print_target_routes(router);
   add_print_job_routes(router, find_sale_answer);
   add_print_agent_routes(router);
+  add_control_event_routes(router);
   return router;
 }
 

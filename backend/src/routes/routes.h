@@ -42,6 +42,7 @@ void add_print_target_routes(Router& router);
 // `find_sale` reads the sale a reprint prints; without it every reprint is 404.
 void add_print_job_routes(Router& router, FindSale find_sale = {});
 void add_print_agent_routes(Router& router);
+void add_control_event_routes(Router& router);
 
 // Every family, in one table.
 Router shop_routes();

@@ -14,7 +14,7 @@ std::span<const Family> families() {
   static const Family all[] = {
       {"platform", 1, 99, platform()},    {"organisation", 100, 199, organisation()},
       {"sync", 200, 299, sync()},         {"selling", 300, 399, selling()},
-      {"printing", 400, 499, printing()},
+      {"printing", 400, 499, printing()}, {"reports", 500, 599, reports()},
   };
   return all;
 }

@@ -14,6 +14,7 @@ std::span<const Migration> organisation();  // organisation, branches, registers
 std::span<const Migration> sync();          // branch sequences, sync cursors, remote commands
 std::span<const Migration> selling();  // catalog, stock, pricing, customers, shifts, finance, sales
 std::span<const Migration> printing();  // receipt settings, print agents, print jobs
+std::span<const Migration> reports();   // control events for the owner
 
 // A family and the versions it may use, so two families never collide.
 struct Family {
@@ -24,7 +25,7 @@ struct Family {
 };
 // 1-99 the platform, 100-199 organisation, staff, devices and sessions (and
 // step 1, which predates the ranges), 200-299 sync and realtime, 300-399
-// catalog, pricing, shifts and sales, 400-499 printing.
+// catalog, pricing, shifts and sales, 400-499 printing, 500-599 reports.
 std::span<const Family> families();
 
 }  // namespace verbix::backend::store::schema

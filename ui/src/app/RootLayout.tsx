@@ -3,13 +3,16 @@ import { Outlet, useNavigate } from 'react-router';
 import { useAuth, useClientCore } from '../core';
 import { createApprovalGate } from '../core/approval/approvalGate';
 import { createSignInFlow, lockTill, SignInFlowProvider } from '../core/auth';
+import { installUnloadGuard, receiptHasLines } from '../core/shell/unloadGuard';
 import { AdminApprovalDialog } from '../features/approval/AdminApprovalDialog';
 import { useToast } from '../ui';
+import { AutomaticUpdate } from './AutomaticUpdate';
+import { preloadScreen } from './screens';
 
 const HEARTBEAT_MS = 30_000;
 
-// Inside the router, around every route: the sign-in flow, the backend heartbeat and the
-// administrator approval gate with its dialog.
+// Inside the router, around every route: the sign-in flow, the backend heartbeat, the guard
+// against losing an open receipt to a reload, and the administrator approval gate with its dialog.
 export function RootLayout() {
   const core = useClientCore();
   const toast = useToast();
@@ -24,6 +27,8 @@ export function RootLayout() {
           const { tone, description, title, durationMs } = event.notice;
           toast[tone](description, durationMs === undefined ? { title } : { title, durationMs });
         } else if (event.type === 'signed-in') {
+          // The cashier is about to sell: the sales screen's code loads while the shell mounts.
+          preloadScreen('/sales');
           void navigate('/', { replace: true });
         } else {
           lockTill(core, () => void navigate('/login', { replace: true }));
@@ -45,6 +50,8 @@ export function RootLayout() {
     };
   }, [core]);
 
+  useEffect(() => installUnloadGuard(window, () => receiptHasLines(core.selling.cart.getState())), [core]);
+
   // One approval gate per employee and register; a change answers what waits with nothing.
   const user = useAuth((state) => state.user);
   const registerId = useAuth((state) => state.register?.id ?? '');
@@ -57,6 +64,7 @@ export function RootLayout() {
     <SignInFlowProvider flow={flow}>
       <Outlet />
       <AdminApprovalDialog />
+      <AutomaticUpdate />
     </SignInFlowProvider>
   );
 }

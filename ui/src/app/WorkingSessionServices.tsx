@@ -3,9 +3,11 @@ import { useEffect } from 'react';
 import { useNavigate } from 'react-router';
 import { useAuth, useClientCore } from '../core';
 import { useTillPrinting } from '../core/printJobs';
+import { tillClientId } from '../core/selling';
 import { startWorkingSession } from '../core/session/workingSession';
 import { startCurrencyRefresher } from '../core/shell/currencyRefresher';
 import { hasAnyRoute, hasWorkRoute } from '../core/shell/routeRules';
+import { hasCapability } from '../domain/access/capabilities';
 import { useToast } from '../ui';
 import { startWarmup } from './warmup';
 
@@ -38,9 +40,18 @@ export function WorkingSessionServices() {
       notify: ({ tone, title, description }) => toast[tone](description, { title }),
       goToLogin: () => void navigate('/login', { replace: true }),
     });
-    const stopWarmup = startWarmup(core, queryClient);
+    const profile = document.documentElement.dataset.posPerformance === 'low' ? 'low' : 'standard';
+    const stopWarmup = startWarmup(
+      {
+        shop: core.shop,
+        till: { branchId: storeId, registerId, userId, sourceClientId: tillClientId(core.local) },
+        profile,
+        canViewFinance: hasCapability(core.auth.getState().user, 'canViewShiftFinance'),
+      },
+      queryClient,
+    );
     const stopCurrency = startCurrencyRefresher({
-      profile: document.documentElement.dataset.posPerformance === 'low' ? 'low' : 'standard',
+      profile,
       pageVisible: () => document.visibilityState !== 'hidden',
       // Every cached currency query, shown or not, so an opened payment dialog has today's rate.
       refresh: () => void queryClient.invalidateQueries({ queryKey: ['currency-config'], refetchType: 'all' }),

@@ -1,42 +1,84 @@
 import type { QueryClient } from '@tanstack/react-query';
-import type { ClientCore } from '../core';
+import type { ShopData } from '../core/data/shopData';
+import { sellingKeys } from '../core/selling';
+import type { PerformanceProfile } from '../core/shell/performanceProfile';
 
+// Fills the query cache for the first screens after sign-in, under the keys those screens read:
+// the catalog's first pages, categories and currency, and on a till that can afford it the
+// shift and the branch's finance workspace. Every failure is ignored; the screens fetch again.
+
+export interface WarmupTill {
+  branchId: string;
+  registerId: string;
+  userId: string;
+  sourceClientId: string;
+}
+
+export interface WarmupDeps {
+  shop: Pick<ShopData, 'getProductsPage' | 'getProductCategories' | 'getCurrencyConfig' | 'getShiftSummary' | 'getFinanceWorkspace'>;
+  till: WarmupTill;
+  profile: PerformanceProfile;
+  // The finance workspace answers only employees allowed to see the shift's money.
+  canViewFinance: boolean;
+}
+
+export const WARMUP_LIMITS = {
+  standard: { pageSize: 200, products: 600, concurrency: 3 },
+  low: { pageSize: 80, products: 80, concurrency: 1 },
+} as const;
+
+const FRESH_MS = 120_000;
 const running = new Set<string>();
 
-// Fills the query cache for the first screens after sign-in: the first catalog pages, categories
-// and currency; failures are ignored. One run per store, register and user at a time.
-export function startWarmup(core: ClientCore, queryClient: QueryClient): () => void {
-  const { store, register, user } = core.auth.getState();
-  if (!store || !register) return () => undefined;
-  const key = [store.id, register.id, user?.id ?? ''].join(':');
-  if (running.has(key)) return () => undefined;
-  running.add(key);
-  const low = document.documentElement.dataset.posPerformance === 'low';
-  const pageSize = low ? 80 : 200;
-  const context = { branchId: store.id, registerId: register.id, userId: user?.id ?? '', sourceClientId: core.clientId };
-  const tasks = [
-    () =>
-      queryClient.prefetchQuery({
-        queryKey: ['products', store.id, register.id, core.clientId, '', 'Все'],
-        queryFn: () => core.shop.getProductsPage(context, { limit: pageSize, offset: 0, category: 'Все' }),
-      }),
-    () => queryClient.prefetchQuery({ queryKey: ['product-categories', store.id], queryFn: () => core.shop.getProductCategories(store.id) }),
-    () => queryClient.prefetchQuery({ queryKey: ['currency-config'], queryFn: () => core.shop.getCurrencyConfig() }),
-  ];
-  if (!low && user) {
-    tasks.push(() =>
-      queryClient.prefetchQuery({ queryKey: ['shift-summary', store.id, register.id, user.id], queryFn: () => core.shop.getShiftSummary(context), staleTime: 60_000 }),
-    );
+// The catalog's pages by name up to the limit. The sales screen shows the whole catalog, so the
+// pages go into its cache only when they are the whole catalog; otherwise they have still passed
+// through the offline copy, which the screen's own read then finds warm.
+async function warmCatalog(deps: WarmupDeps, queryClient: QueryClient): Promise<void> {
+  const { pageSize, products: limit } = WARMUP_LIMITS[deps.profile];
+  const rows: Awaited<ReturnType<WarmupDeps['shop']['getProductsPage']>>['products'] = [];
+  for (let offset = 0; offset < limit; offset += pageSize) {
+    const page = await deps.shop.getProductsPage(deps.till, { limit: Math.min(pageSize, limit - offset), offset, category: 'Все' });
+    rows.push(...page.products);
+    if (offset + page.products.length >= page.total || page.products.length === 0) {
+      const key = sellingKeys.products(deps.till);
+      if (queryClient.getQueryData(key) === undefined) queryClient.setQueryData(key, rows);
+      return;
+    }
   }
+}
+
+function warmupTasks(deps: WarmupDeps, queryClient: QueryClient): Array<() => Promise<unknown>> {
+  const { shop, till } = deps;
+  const tasks: Array<() => Promise<unknown>> = [
+    () => warmCatalog(deps, queryClient),
+    () =>
+      queryClient.prefetchQuery({ queryKey: sellingKeys.categories(till.branchId), queryFn: () => shop.getProductCategories(till.branchId), staleTime: FRESH_MS }),
+    () => queryClient.prefetchQuery({ queryKey: sellingKeys.currencyConfig, queryFn: () => shop.getCurrencyConfig(), staleTime: FRESH_MS }),
+  ];
+  if (deps.profile === 'standard' && till.registerId && till.userId) {
+    tasks.push(() => queryClient.prefetchQuery({ queryKey: sellingKeys.shift(till), queryFn: () => shop.getShiftSummary(till), staleTime: 60_000 }));
+    if (deps.canViewFinance) {
+      tasks.push(() => queryClient.prefetchQuery({ queryKey: sellingKeys.finance(till.branchId), queryFn: () => shop.getFinanceWorkspace(till.branchId), staleTime: 0 }));
+    }
+  }
+  return tasks;
+}
+
+// One run per branch, register and employee at a time; the returned function stops the tasks
+// not yet started.
+export function startWarmup(deps: WarmupDeps, queryClient: QueryClient): () => void {
+  const key = [deps.till.branchId, deps.till.registerId, deps.till.userId].join(':');
+  if (!deps.till.branchId || running.has(key)) return () => undefined;
+  running.add(key);
+  const tasks = warmupTasks(deps, queryClient);
   let cancelled = false;
-  const concurrency = low ? 1 : 3;
-  let index = 0;
+  let next = 0;
   const worker = async () => {
-    while (!cancelled && index < tasks.length) {
-      await tasks[index++]?.().catch(() => undefined);
+    while (!cancelled && next < tasks.length) {
+      await tasks[next++]?.().catch(() => undefined);
     }
   };
-  void Promise.all(Array.from({ length: concurrency }, worker)).finally(() => running.delete(key));
+  void Promise.all(Array.from({ length: WARMUP_LIMITS[deps.profile].concurrency }, worker)).finally(() => running.delete(key));
   return () => {
     cancelled = true;
   };

@@ -1,34 +1,25 @@
-import { CloudOff, RefreshCw, Wifi } from 'lucide-react';
 import { useEffect } from 'react';
-import { useSettings, useSyncStatus } from '../../core';
-import { connectionStatus } from '../../core/shell/connectionStatus';
+import { useSyncStatus } from '../../core';
 import { useToast } from '../../ui';
+import { useConnection } from './useConnection';
 import { useFullSync } from './useFullSync';
 
 // Online or offline with the queue's counts; pressing it runs a full sync with the back office.
 export function ConnectionButton({ compact = false }: { compact?: boolean }) {
-  const apiStatus = useSettings((state) => state.apiStatus);
-  const connection = useSyncStatus((state) => state.connection);
-  const isSyncing = useSyncStatus((state) => state.isSyncing);
-  const pendingCount = useSyncStatus((state) => state.pendingCount);
-  const failedCount = useSyncStatus((state) => state.failedCount);
-  const browserOnline = typeof navigator === 'undefined' || navigator.onLine !== false;
-  const status = connectionStatus({ browserOnline, apiStatus, connection, isSyncing, pendingCount, failedCount });
+  const { online, label, title, tone, syncing, Icon } = useConnection();
   const fullSync = useFullSync();
-  const Icon = isSyncing || connection === 'syncing' ? RefreshCw : status.online ? Wifi : CloudOff;
-  const tone = !status.online ? 'offline' : pendingCount + failedCount > 0 ? 'pending' : 'online';
   return (
     <button
       type="button"
       className={`shell-connection shell-connection--${tone}`}
-      title={status.title}
-      aria-label={status.title}
+      title={title}
+      aria-label={title}
       data-testid="connection-status"
-      data-online={status.online ? 'true' : 'false'}
+      data-online={online ? 'true' : 'false'}
       onClick={() => void fullSync()}
     >
-      <Icon size={18} aria-hidden="true" className={isSyncing ? 'shell-spin' : undefined} />
-      {!compact && <span>{status.label}</span>}
+      <Icon size={18} aria-hidden="true" className={syncing ? 'shell-spin' : undefined} />
+      {!compact && <span>{label}</span>}
     </button>
   );
 }

@@ -13,9 +13,11 @@ import { hasCapability } from '../../domain/access/capabilities';
 import { useToast } from '../../ui';
 import { BottomBar } from './BottomBar';
 import { StorageAlert, useStorageErrorToast } from './ConnectionButton';
+import { PhoneTabBar } from './PhoneTabBar';
 import { Sidebar } from './Sidebar';
 import { TopBar } from './TopBar';
 import { useDevice } from './useDevice';
+import { usePhoneHeaderHidden } from './usePhoneHeaderHidden';
 import './shell.css';
 
 export interface ShellLayoutProps {
@@ -62,6 +64,7 @@ export function ShellLayout({ rules, children, onPreload }: ShellLayoutProps) {
 
   const items = navigationItems(user, device, rules);
   const chrome = !chromeHidden && overlayCount === 0;
+  const phoneHeaderHidden = usePhoneHeaderHidden(chrome && device.mobile);
   const sidebarShown = chrome && !collapsed;
   const setCollapsed = (value: boolean) => shellLayoutStore.getState().setSidebarCollapsed(value);
   const collapseOnNarrow = () => {
@@ -95,16 +98,21 @@ export function ShellLayout({ rules, children, onPreload }: ShellLayoutProps) {
           />
         )}
         {chrome && device.mobile && (
-          <header className="shell-phone-header" data-testid="phone-header">
+          <header
+            className={`shell-phone-header${phoneHeaderHidden ? ' shell-phone-header--hidden' : ''}`}
+            data-testid="phone-header"
+            data-hidden={phoneHeaderHidden ? 'true' : 'false'}
+          >
             <button type="button" className="shell-icon-button" aria-label="Открыть меню" title="Открыть меню" onClick={() => setCollapsed(false)}>
               <MenuIcon size={22} aria-hidden="true" />
             </button>
-            <span className="shell-phone-header__title">{store?.name}</span>
+            <span className="shell-phone-header__title">{[store?.name, register?.name].filter(Boolean).join(' · ')}</span>
           </header>
         )}
         <StorageAlert />
         <main className="shell-screen">{children}</main>
         {chrome && !device.mobile && <BottomBar items={bottomBarItems(items)} onNavigate={() => setCollapsed(true)} />}
+        {chrome && device.mobile && <PhoneTabBar items={navigationItems(user, { phoneBrowser: true }, rules)} />}
       </div>
     </div>
   );

@@ -5,6 +5,7 @@ import { roleLabel } from '../../core/auth';
 import type { PosUser } from '../../core/auth/sessionRecord';
 import { ConnectionButton } from './ConnectionButton';
 import { navIcon } from './navIcons';
+import { ThemeToggle } from './ThemeToggle';
 
 function initials(name: string): string {
   const parts = name.split(/\s+/).filter(Boolean);
@@ -71,6 +72,7 @@ export function Sidebar(props: SidebarProps) {
             <span className="shell-muted">{roleLabel(props.user)}</span>
           </span>
         </button>
+        <ThemeToggle />
       </div>
     </nav>
   );

@@ -2,9 +2,9 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { Button } from '../button/Button';
 import { ToastProvider, useToast, type ToastApi } from './ToastProvider';
-import { MAX_VISIBLE_TOASTS, TOAST_DURATION_MS } from './toastStore';
+import { MAX_VISIBLE_TOASTS } from './toastStore';
 
-function Raise({ tone, message }: { tone: keyof Omit<ToastApi, 'dismiss'>; message: string }) {
+function Raise({ tone, message }: { tone: keyof Omit<ToastApi, 'dismiss' | 'showToast'>; message: string }) {
   const toast = useToast();
   return <Button onPress={() => toast[tone](message)}>{message}</Button>;
 }
@@ -31,10 +31,11 @@ describe('toasts', () => {
   });
 
   it.each([
-    ['success', 'status', 'Продажа сохранена'],
-    ['warning', 'status', 'Нет связи с сервером'],
-    ['error', 'alert', 'Принтер недоступен'],
-  ] as const)('a %s toast is announced as %s and leaves after its time', (tone, role, message) => {
+    ['success', 'status', 'Продажа сохранена', 2800],
+    ['warning', 'status', 'Нет связи с сервером', 4200],
+    ['info', 'status', 'Смена уже открыта', 4200],
+    ['error', 'alert', 'Принтер недоступен', 6500],
+  ] as const)('a %s toast is announced as %s and leaves after its time', (tone, role, message, durationMs) => {
     setup({ tone, message });
     click(message);
 
@@ -45,7 +46,7 @@ describe('toasts', () => {
     expect(toast).toHaveClass(`toast--${tone}`);
 
     act(() => {
-      vi.advanceTimersByTime(TOAST_DURATION_MS[tone] - 1);
+      vi.advanceTimersByTime(durationMs - 1);
     });
     expect(screen.queryByRole(role)).not.toBeNull();
     act(() => {
@@ -97,14 +98,55 @@ describe('toasts', () => {
     expect(screen.queryByRole('alert')).toBeNull();
   });
 
-  it(`keeps the newest ${MAX_VISIBLE_TOASTS} when more arrive at once`, () => {
+  it(`keeps the newest ${MAX_VISIBLE_TOASTS} when more arrive at once, newest on top`, () => {
     const messages = Array.from({ length: MAX_VISIBLE_TOASTS + 2 }, (_, i) => `Продажа ${i + 1} сохранена`);
     setup(...messages.map((message) => ({ tone: 'success' as const, message })));
     for (const message of messages) {
       click(message);
     }
-    expect(screen.getAllByRole('status').map((toast) => toast.textContent)).toEqual(
-      messages.slice(-MAX_VISIBLE_TOASTS),
+    expect(screen.getAllByRole('status').map((toast) => toast.textContent)).toEqual([
+      'Продажа 6 сохранена',
+      'Продажа 5 сохранена',
+      'Продажа 4 сохранена',
+      'Продажа 3 сохранена',
+    ]);
+  });
+
+  it('shows a step outcome as its title over its description, or the title alone', () => {
+    function Outcome() {
+      const toast = useToast();
+      return (
+        <>
+          <Button onPress={() => toast.showToast({ type: 'warning', title: 'Закрытие отменено', description: 'Повторите действие.', durationMs: 1000 })}>С описанием</Button>
+          <Button onPress={() => toast.showToast({ type: 'info', title: 'Синхронизация запущена' })}>Без описания</Button>
+        </>
+      );
+    }
+    render(
+      <ToastProvider>
+        <Outcome />
+      </ToastProvider>,
     );
+    click('С описанием');
+    click('Без описания');
+    const [newest, older] = screen.getAllByRole('status');
+    expect(newest).toHaveClass('toast--info');
+    expect(newest?.querySelector('.toast__title')).toBeNull();
+    expect(newest).toHaveTextContent('Синхронизация запущена');
+    expect(older?.querySelector('.toast__title')).toHaveTextContent('Закрытие отменено');
+    expect(older?.querySelector('.toast__message')).toHaveTextContent('Повторите действие.');
+    act(() => {
+      vi.advanceTimersByTime(1000);
+    });
+    expect(screen.getAllByRole('status')).toEqual([newest]);
+  });
+
+  it('cannot be raised without the provider', () => {
+    function Lonely() {
+      useToast();
+      return null;
+    }
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    expect(() => render(<Lonely />)).toThrow('ToastProvider is not mounted');
   });
 });

@@ -15,17 +15,27 @@ export function ToastProvider({ children }: { children: ReactNode }) {
   );
 }
 
+// A toast as the outcome of a step names it: a title and, below it, what happened.
+export interface ShowToast {
+  type: ToastTone;
+  title: string;
+  description?: string;
+  durationMs?: number;
+}
+
 export interface ToastApi {
   success(message: string, options?: ToastOptions): number;
   warning(message: string, options?: ToastOptions): number;
   error(message: string, options?: ToastOptions): number;
+  info(message: string, options?: ToastOptions): number;
+  showToast(toast: ShowToast): number;
   dismiss(id: number): void;
 }
 
 export function useToast(): ToastApi {
   const store = useContext(ToastContext);
   if (!store) {
-    throw new Error('useToast() is used outside <ToastProvider>');
+    throw new Error('ToastProvider is not mounted');
   }
   return useMemo(() => {
     const show = (tone: ToastTone) => (message: string, options?: ToastOptions) =>
@@ -34,6 +44,12 @@ export function useToast(): ToastApi {
       success: show('success'),
       warning: show('warning'),
       error: show('error'),
+      info: show('info'),
+      // Without a description the title is the whole message.
+      showToast: ({ type, title, description, durationMs }) =>
+        store
+          .getState()
+          .show(type, description ?? title, { ...(description ? { title } : {}), ...(durationMs === undefined ? {} : { durationMs }) }),
       dismiss: (id) => store.getState().dismiss(id),
     };
   }, [store]);

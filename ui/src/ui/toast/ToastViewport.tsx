@@ -1,4 +1,4 @@
-import { AlertTriangle, CheckCircle2, X, XCircle, type LucideIcon } from 'lucide-react';
+import { AlertTriangle, CheckCircle2, Info, X, XCircle, type LucideIcon } from 'lucide-react';
 import { useCallback, useEffect } from 'react';
 import { useStore } from 'zustand';
 import type { Toast, ToastStore, ToastTone } from './toastStore';
@@ -8,6 +8,7 @@ const ICONS: Record<ToastTone, LucideIcon> = {
   success: CheckCircle2,
   warning: AlertTriangle,
   error: XCircle,
+  info: Info,
 };
 
 export function ToastViewport({ store }: { store: ToastStore }) {

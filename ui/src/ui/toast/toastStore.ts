@@ -1,6 +1,6 @@
 import { createStore } from 'zustand/vanilla';
 
-export type ToastTone = 'success' | 'warning' | 'error';
+export type ToastTone = 'success' | 'warning' | 'error' | 'info';
 
 export interface Toast {
   id: number;
@@ -32,12 +32,13 @@ export interface ToastState {
 
 // Errors stay longest: the cashier may be looking at the customer when one appears.
 export const TOAST_DURATION_MS: Record<ToastTone, number> = {
-  success: 3000,
-  warning: 5000,
-  error: 8000,
+  success: 2800,
+  warning: 4200,
+  error: 6500,
+  info: 4200,
 };
 
-// A burst of outcomes must not bury the screen; the oldest give way.
+// A burst of outcomes must not bury the screen; the oldest give way. The newest is on top.
 export const MAX_VISIBLE_TOASTS = 4;
 
 export function createToastStore() {
@@ -54,7 +55,7 @@ export function createToastStore() {
         toast.action = options.action;
       }
       set((state) => ({
-        toasts: [...state.toasts, toast].slice(-MAX_VISIBLE_TOASTS),
+        toasts: [toast, ...state.toasts].slice(0, MAX_VISIBLE_TOASTS),
       }));
       return id;
     },
