@@ -25,9 +25,18 @@ const RIBBON = 'Лента атласная 25 мм красная';
 const closeWith = (name) => (dialog) => dialog.getByRole('button', { name, exact: true }).click();
 const escape = (dialog) => dialog.page().keyboard.press('Escape');
 
+// At the till a drawer count is typed on the dialog's keypad: it shows whole, beside the fields.
+const keypadAtTill = (label) => (dialog, size) => (size === 'till' ? [['keypad', dialog.getByRole('group', { name: label })]] : []);
+
 // The shift screen before the shift is open.
 const CLOSED_SHIFT = [
-  { name: 'shift-open', title: 'Открыть смену', action: 'Открыть смену', opener: (page) => page.getByRole('button', { name: 'Открыть смену' }) },
+  {
+    name: 'shift-open',
+    title: 'Открыть смену',
+    action: 'Открыть смену',
+    opener: (page) => page.getByRole('button', { name: 'Открыть смену' }),
+    alsoInView: keypadAtTill('Сумма, UZS'),
+  },
 ];
 
 // The shift screen with the shift open.
@@ -41,8 +50,15 @@ const OPEN_SHIFT = [
     title: `Операция смены: ${title}`,
     action: 'Сохранить операцию',
     opener: (page) => page.getByRole('button', { name: button, exact: true }),
+    alsoInView: keypadAtTill('Клавиатура'),
   })),
-  { name: 'shift-close', title: 'Закрыть смену', action: 'Закрыть смену', opener: (page) => page.getByRole('button', { name: 'Закрыть смену' }) },
+  {
+    name: 'shift-close',
+    title: 'Закрыть смену',
+    action: 'Закрыть смену',
+    opener: (page) => page.getByRole('button', { name: 'Закрыть смену' }),
+    alsoInView: keypadAtTill('Сумма, UZS'),
+  },
 ];
 
 const paymentWindow = (page, size) => page.getByRole('dialog', { name: size === 'till' ? 'Разделение оплаты' : 'Оплата' });
@@ -181,6 +197,7 @@ describe('every dialog of the till fits the till and the phone', { timeout: 600_
       for (const [what, element] of [
         ['title', title],
         [`main action "${actionName}"`, action],
+        ...(entry.alsoInView?.(dialog, size) ?? []),
       ]) {
         if ((await element.count()) !== 1) {
           found.push(`${where}: no single ${what}`);
