@@ -62,6 +62,7 @@ const OPEN_SHIFT = [
 ];
 
 const paymentWindow = (page, size) => page.getByRole('dialog', { name: size === 'till' ? 'Разделение оплаты' : 'Оплата' });
+const parkedList = (page) => page.getByRole('dialog', { name: 'Отложенные чеки' });
 const more = (item) => async (page) => page.getByRole('menu', { name: 'Ещё' }).getByRole('menuitem', { name: item }).click();
 
 // The sales screen with two lines on the receipt. `part` is what must show on a phone first: the
@@ -127,6 +128,19 @@ const SALES = [
     action: 'Закрыть',
     part: 'receipt',
     opener: (page) => page.getByRole('button', { name: /^Отложенные чеки: / }),
+  },
+  {
+    name: 'parked-delete',
+    title: 'Удалить отложенный чек?',
+    role: 'alertdialog',
+    action: 'Удалить',
+    part: 'receipt',
+    opener: (page) => page.getByRole('button', { name: /^Отложенные чеки: / }),
+    then: async (page) => parkedList(page).getByRole('button', { name: /^Удалить / }).first().click(),
+    close: async (dialog) => {
+      await closeWith('Отмена')(dialog);
+      await escape(parkedList(dialog.page()));
+    },
   },
   { name: 'clear-receipt', title: 'Очистить чек?', role: 'alertdialog', action: 'Очистить', part: 'receipt', opener: (page) => page.getByRole('button', { name: 'Очистить чек' }), close: closeWith('Отмена') },
 ];
