@@ -15,7 +15,17 @@ export function ReportSectionView({ section }: { section: ReportSection }) {
                 {row.label}
                 <small>{row.detail}</small>
               </span>
-              <b className="tabular">{rowValue(row)}</b>
+              <b className="tabular">
+                {/* An amount per currency wraps between currencies, never inside one. */}
+                {rowValue(row)
+                  .split(' · ')
+                  .map((part, index) => (
+                    <span key={index} className="shift-report__amount">
+                      {index > 0 && ' · '}
+                      {part}
+                    </span>
+                  ))}
+              </b>
             </li>
           ))}
         </ul>
