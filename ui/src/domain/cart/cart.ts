@@ -25,6 +25,15 @@ export interface ReceiptDetails {
   // Set once the cashier typed the receipt discount; loyalty rules then leave it alone.
   manualReceiptDiscount: boolean;
   quickPaymentMethodCode: string | null;
+  // The receipt's price list as the till last knew it: a reload or a parked receipt keeps it.
+  priceList: ReceiptPriceListMemo | null;
+}
+
+export interface ReceiptPriceListMemo {
+  id: string;
+  name: string;
+  // Effective price per product of the receipt; `listed` when the list itself had a row for it.
+  prices: Record<string, { price: Money; listed: boolean }>;
 }
 
 // What the open receipt and a parked one share.
@@ -69,7 +78,7 @@ export const PARKED_RECEIPT_MISSING_ERROR = 'Отложенный чек не н
 const RECEIPT_NAME_LIMIT = 80;
 
 export function freshDetails(): ReceiptDetails {
-  return { name: '', sellerUserId: null, salesChannelId: null, manualReceiptDiscount: false, quickPaymentMethodCode: null };
+  return { name: '', sellerUserId: null, salesChannelId: null, manualReceiptDiscount: false, quickPaymentMethodCode: null, priceList: null };
 }
 
 export function newClientSaleId(ids: IdSource): string {

@@ -13,6 +13,7 @@ import {
   type ParkedReceipt,
   type ReceiptContent,
   type ReceiptDetails,
+  type ReceiptPriceListMemo,
 } from './cart';
 import { CART_LINE_TYPES, clampDiscount, roundedPrice, storeQuantity, type CartLine, type CartLineType } from './cartLine';
 
@@ -119,7 +120,23 @@ function readDetails(value: unknown, discount: number): ReceiptDetails {
     // Receipts stored before the mark existed: a discount there was typed by hand.
     manualReceiptDiscount: typeof record.manualReceiptDiscount === 'boolean' ? record.manualReceiptDiscount : discount > 0,
     quickPaymentMethodCode: optionalText(record, 'quickPaymentMethodCode') ?? fresh.quickPaymentMethodCode,
+    priceList: readPriceListMemo(record.priceList),
   };
+}
+
+// A memo without a list id is no list at all; prices that are not money are dropped.
+function readPriceListMemo(value: unknown): ReceiptPriceListMemo | null {
+  if (!isRecord(value) || typeof value.id !== 'string' || value.id === '') {
+    return null;
+  }
+  const prices: ReceiptPriceListMemo['prices'] = {};
+  for (const [productId, entry] of Object.entries(asRecord(value.prices))) {
+    const price = isRecord(entry) ? toNumber(entry.price) : undefined;
+    if (productId !== '' && isRecord(entry) && price !== undefined && price >= 0) {
+      prices[productId] = { price: Math.round(price), listed: entry.listed === true };
+    }
+  }
+  return { id: value.id, name: textOr(value.name) || value.id, prices };
 }
 
 function readTime(value: unknown, ids: IdSource): string {

@@ -146,7 +146,7 @@ export function retailPatches(lines: readonly CartLine[], catalog: RetailPriceLo
 export function priceListPatches(
   lines: readonly CartLine[],
   list: Pick<PriceList, 'id' | 'name'>,
-  rows: ReadonlyMap<string, ResolvedPrice>,
+  rows: ReadonlyMap<string, Pick<ResolvedPrice, 'price'>>,
   catalog: RetailPriceLookup,
 ): LinePricePatch[] {
   return lines

@@ -7,12 +7,14 @@ import { useCart, useCartTotals, usePricesConfirmed, type QuickPaySlotProps } fr
 import { Spinner } from '../../ui';
 import { methodIcon } from './methodIcon';
 import { SaleDoneCard } from './SaleDoneCard';
+import { SalesChannelDialog } from './SalesChannelDialog';
 import { useOneTouchPay } from './useOneTouchPay';
 import { usePaymentKeys } from './usePaymentKeys';
 import './quickPay.css';
 
 // The receipt's quick payment row: a tap on a method pays the whole receipt with it; "Ещё"
-// opens the window with every method. Also home to the pay keys and the success state.
+// opens the window with every method. Also home to the pay keys, the success state and the
+// channel question, which the payment window's sales need too.
 export function QuickPayRow({ precheck, openWindow, keysActive }: QuickPaySlotProps) {
   const { pay, busy, methods, loading } = useOneTouchPay(precheck);
   const lineCount = useCart((state) => state.items.length);
@@ -64,6 +66,7 @@ export function QuickPayRow({ precheck, openWindow, keysActive }: QuickPaySlotPr
         )}
       </div>
       <SaleDoneCard />
+      <SalesChannelDialog />
     </>
   );
 }

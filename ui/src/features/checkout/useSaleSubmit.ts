@@ -2,14 +2,18 @@ import { useRef } from 'react';
 import { cartTotals, clearCart, newClientSaleId } from '../../domain/cart/cart';
 import type { PaymentSubmission } from '../../domain/checkout/paymentWindow';
 import { EARLIER_SALE_STANDS } from '../../domain/checkout/replayComparison';
+import { saleChannel } from '../../domain/checkout/saleChannel';
 import { buildSaleRequest } from '../../domain/checkout/saleRequest';
+import { isQuickWorkflow } from '../../domain/cart/quickWorkflow';
 import type { CurrencyCode, CurrencyConfig } from '../../domain/money/currency';
 import { receiptCurrencyTotals, saleCurrency } from '../../domain/pricing/currencyTotals';
 import type { Shift } from '../../domain/shift/shiftRecord';
 import { isNetworkTypeFailure } from '../../core/api';
-import { useClientCore } from '../../core';
+import { useAuth, useClientCore, useSettings } from '../../core';
+import { narrowViewportNow } from '../../core/shell/currentDevice';
 import { accrualFor, browserIds, messageOr, useCartStore, useLoyaltyInputs, useSellingRefresh, writeSale, type Till } from '../../core/selling';
 import { useToast } from '../../ui';
+import { useChannelNeed } from './channelNeed';
 import { useSaleDone } from './saleDoneStore';
 import { useSalePrint } from './useSalePrint';
 
@@ -49,6 +53,25 @@ export function useSaleSubmit(till: Till, config: CurrencyConfig, shift: Shift |
   const loyalty = useLoyaltyInputs(till);
 
   const done = useSaleDone((state) => state.show);
+  const askChannel = useChannelNeed((state) => state.ask);
+  const operationMode = useSettings((state) => state.operationMode);
+  const behavior = useAuth((state) => state.systemBehavior);
+
+  // The quick workflow's channel: the receipt's own, else the cashier is asked; null when the
+  // cashier closed the question and the sale must not go.
+  const channelFor = async (quick: boolean) => {
+    const facts = { quick, required: behavior.requireSalesChannelForSale, channels: behavior.salesChannels };
+    const outcome = saleChannel({ ...facts, chosenId: store.getState().details.salesChannelId });
+    if (outcome.kind === 'ready') {
+      return outcome;
+    }
+    const picked = await askChannel(outcome.channels);
+    if (!picked) {
+      return null;
+    }
+    store.getState().apply((state) => ({ ...state, details: { ...state.details, salesChannelId: picked.id } }));
+    return saleChannel({ ...facts, chosenId: picked.id });
+  };
 
   return async (payment: PaymentSubmission, options: SubmitOptions = { print: true, change: 0 }): Promise<SubmitResult> => {
     if (inFlight.current) {
@@ -67,6 +90,19 @@ export function useSaleSubmit(till: Till, config: CurrencyConfig, shift: Shift |
     if (salePrint.refused(printRoute)) {
       return 'kept';
     }
+    const quick = isQuickWorkflow({
+      operationMode,
+      desktopScreen: !narrowViewportNow(),
+      readyOrder: store.getState().items.some((line) => line.orderId !== undefined),
+    });
+    const channel = await channelFor(quick);
+    if (channel?.kind !== 'ready') {
+      toast.warning('Выберите канал продаж перед проведением чека.', { title: 'Продажа не проведена' });
+      return 'kept';
+    }
+    if (inFlight.current) {
+      return 'kept';
+    }
     inFlight.current = true;
     const cart = store.getState();
     const totals = cartTotals(cart);
@@ -79,13 +115,13 @@ export function useSaleSubmit(till: Till, config: CurrencyConfig, shift: Shift |
       currency: saleCurrency(receiptCurrencyTotals(cart.items, totals.receiptDiscount, currencyContext), options.currency ?? null, config),
       customerId: cart.customer?.id ?? null,
       bonusAccrual: accrualFor(loyalty, cart.items, cart.customer),
-      salesChannel: null,
+      salesChannel: channel.channel,
       paymentMethod: payment.paymentMethod,
       payments: payment.payments,
       cashierId: till.userId,
       sellerId: cart.details.sellerUserId,
       courierUserId: cart.courierUserId,
-      quickWorkflow: false,
+      quickWorkflow: quick,
       storeId: till.branchId,
       registerId: till.registerId,
       shiftId: shift.id,

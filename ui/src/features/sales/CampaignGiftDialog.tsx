@@ -40,7 +40,7 @@ export function CampaignGiftDialog({ onClose }: { onClose: () => void }) {
   const offered = useMemo(() => (campaign ? campaignProducts(campaign, products.data ?? [], search) : []), [campaign, products.data, search]);
   const validNow = (rule: (typeof campaigns)[number]) => isRuleValidAt(rule, context.now, context.branchId);
 
-  const pick = (product: Product) => {
+  const pick = async (product: Product) => {
     if (!campaign) return;
     const items = cart.getState().items;
     const refusal = campaignGiftRefusal(campaign, items, {
@@ -53,7 +53,7 @@ export function CampaignGiftDialog({ onClose }: { onClose: () => void }) {
       toast.warning(refusal.text, { title: refusal.title });
       return;
     }
-    if (addProduct(product, 1) === 'added') onClose();
+    if ((await addProduct(product, 1)) === 'added') onClose();
   };
 
   return (
@@ -96,7 +96,7 @@ export function CampaignGiftDialog({ onClose }: { onClose: () => void }) {
             <ul className="campaigns__products" aria-label="Товары кампании">
               {offered.slice(0, shown).map((product) => (
                 <li key={product.id}>
-                  <button type="button" className="campaigns__product" onClick={() => pick(product)}>
+                  <button type="button" className="campaigns__product" onClick={() => void pick(product)}>
                     <span>{product.name}</span>
                     <span className="tabular">{formatSum(product.price)}</span>
                   </button>

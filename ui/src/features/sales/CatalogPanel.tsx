@@ -3,9 +3,11 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import type { Category } from '../../domain/catalog/category';
 import type { Product } from '../../domain/catalog/product';
 import { isBouquetLine } from '../../domain/cart/cartLine';
-import { useCart, useReceiptPriceList } from '../../core/selling';
+import { useCart, useReceiptPriceList, useReceiptPriceListController } from '../../core/selling';
 import { Button, ChoiceChip, EmptyState } from '../../ui';
 import { ALL_CATEGORIES, filterCatalog } from './catalogFilter';
+import { useCatalogView } from './catalogView';
+import { CatalogViewToggle } from './CatalogViewToggle';
 import { ProductTile } from './ProductTile';
 
 // Cards are put on the page a screenful at a time as the list is scrolled, so a catalog of
@@ -26,9 +28,14 @@ export function CatalogPanel({ products, categories, loading, failed, onRetry, o
   const [category, setCategory] = useState(ALL_CATEGORIES);
   const [shown, setShown] = useState(PAGE);
   const sentinel = useRef<HTMLLIElement>(null);
+  const [view, setView] = useCatalogView();
+  const gridClass = `catalog__grid catalog__grid--${view}`;
   const items = useCart((state) => state.items);
-  // The receipt's price list shows on the cards too, for the products it priced.
+  // The receipt's price list shows on every card on the page, asked for as cards appear.
   const listPrices = useReceiptPriceList((state) => state.prices);
+  const listId = useReceiptPriceList((state) => state.priceListId);
+  const listApplying = useReceiptPriceList((state) => state.applying);
+  const priceList = useReceiptPriceListController();
 
   const inReceipt = useMemo(() => {
     const map = new Map<string, number>();
@@ -47,6 +54,13 @@ export function CatalogPanel({ products, categories, loading, failed, onRetry, o
     return [ALL_CATEGORIES, ...list];
   }, [categories, products]);
 
+  const onPage = useMemo(() => found.slice(0, shown), [found, shown]);
+  useEffect(() => {
+    if (listId !== null && !listApplying) {
+      void priceList.resolveCatalog(onPage.map((product) => product.id));
+    }
+  }, [priceList, listId, listApplying, onPage]);
+
   useEffect(() => {
     const target = sentinel.current;
     if (!target || typeof IntersectionObserver === 'undefined') {
@@ -64,19 +78,22 @@ export function CatalogPanel({ products, categories, loading, failed, onRetry, o
   return (
     <section className="catalog" aria-label="Каталог">
       <div className="catalog__toolbar">
-        <label className="search-field">
-          <Search aria-hidden="true" size={20} />
-          <input
-            type="search"
-            value={query}
-            placeholder="Поиск по названию, артикулу или штрихкоду"
-            aria-label="Поиск товара"
-            onChange={(event) => {
-              setQuery(event.target.value);
-              setShown(PAGE);
-            }}
-          />
-        </label>
+        <div className="catalog__search-row">
+          <label className="search-field">
+            <Search aria-hidden="true" size={20} />
+            <input
+              type="search"
+              value={query}
+              placeholder="Поиск по названию, артикулу или штрихкоду"
+              aria-label="Поиск товара"
+              onChange={(event) => {
+                setQuery(event.target.value);
+                setShown(PAGE);
+              }}
+            />
+          </label>
+          <CatalogViewToggle view={view} onChange={setView} />
+        </div>
         <div className="catalog__chips" role="tablist" aria-label="Категории">
           {chips.map((name) => (
             <ChoiceChip
@@ -94,7 +111,7 @@ export function CatalogPanel({ products, categories, loading, failed, onRetry, o
         </div>
       </div>
       {loading ? (
-        <ul className="catalog__grid" aria-busy="true" aria-label="Загрузка каталога">
+        <ul className={gridClass} aria-busy="true" aria-label="Загрузка каталога">
           {Array.from({ length: 12 }, (_, index) => (
             <li key={index} className="product-tile__item">
               <span className="product-tile product-tile--skeleton" />
@@ -112,8 +129,8 @@ export function CatalogPanel({ products, categories, loading, failed, onRetry, o
           <EmptyState title="Ничего не найдено">Измените запрос или выберите другую категорию.</EmptyState>
         </div>
       ) : (
-        <ul className="catalog__grid" aria-label="Товары">
-          {found.slice(0, shown).map((product) => (
+        <ul className={gridClass} aria-label="Товары">
+          {onPage.map((product) => (
             <ProductTile key={product.id} product={product} listPrice={listPrices.get(product.id)} inReceipt={inReceipt.get(product.id) ?? 0} onTap={onTap} />
           ))}
           {shown < found.length && <li ref={sentinel} className="catalog__more" aria-hidden="true" />}

@@ -14,6 +14,7 @@ export interface ProductTileProps {
 }
 
 // One catalog card: a square photo, the name, the price and what is left after this receipt.
+// The catalog's view lays the same parts out as a photo tile or as a row of the list.
 // Memoised: a tap re-renders only the card whose quantity changed.
 export const ProductTile = memo(function ProductTile({ product, listPrice, inReceipt, onTap }: ProductTileProps) {
   const price = listPrice ?? product.price;
@@ -24,27 +25,37 @@ export const ProductTile = memo(function ProductTile({ product, listPrice, inRec
     <li className="product-tile__item">
       <button
         type="button"
-        className={`product-tile product-tile--${state}`}
+        className={`product-tile product-tile--${state}${product.imageUrl ? ' product-tile--photo' : ''}`}
         disabled={!enabled}
         onClick={() => onTap(product)}
         aria-label={`${product.name}, ${formatSum(price)}`}
+        title={state === 'unlimited' ? product.name : `${product.name} · ${CATALOG_STOCK_LABELS[state]}`}
         data-product-id={product.id}
       >
         <span className="product-tile__photo">
           {product.imageUrl ? (
             <img src={product.imageUrl} alt="" loading="lazy" decoding="async" width={96} height={96} />
           ) : (
-            <Flower2 aria-hidden="true" size={36} />
+            <Flower2 aria-hidden="true" size={32} />
           )}
-          {inReceipt > 0 && <span className="product-tile__badge tabular">{formatQuantity(inReceipt)}</span>}
         </span>
-        <span className="product-tile__name">{product.name}</span>
-        <span className="product-tile__price tabular">
-          {formatSum(price)}
-          {listPrice !== undefined && listPrice !== product.price && <s className="product-tile__retail">{formatSum(product.price)}</s>}
-        </span>
+        {inReceipt > 0 && <span className="product-tile__badge tabular">{formatQuantity(inReceipt)}</span>}
         <span className="product-tile__stock tabular">
-          {state === 'unlimited' ? 'Услуга' : `${CATALOG_STOCK_LABELS[state]} · ${formatQuantity(shown)} ${product.unit}`}
+          {state === 'unlimited' ? (
+            'Услуга'
+          ) : (
+            <>
+              <span className="product-tile__state">{`${CATALOG_STOCK_LABELS[state]} · `}</span>
+              {`${formatQuantity(shown)} ${product.unit}`}
+            </>
+          )}
+        </span>
+        <span className="product-tile__caption">
+          <span className="product-tile__name">{product.name}</span>
+          <span className="product-tile__price tabular">
+            {formatSum(price)}
+            {listPrice !== undefined && listPrice !== product.price && <s className="product-tile__retail">{formatSum(product.price)}</s>}
+          </span>
         </span>
       </button>
     </li>

@@ -4,12 +4,13 @@ import type { Product } from '../../domain/catalog/product';
 import { updateQty } from '../../domain/cart/cart';
 import { screenQuantity, screenQuantityCap } from '../../domain/cart/cartLine';
 import { formatSum } from '../../domain/money/money';
-import { useCart, useCartStore, useCartTotals, useReceiptLoyalty, useTill } from '../../core/selling';
+import { useCart, useCartStore, useCartTotals, usePricesConfirmed, useReceiptLoyalty, useTill } from '../../core/selling';
 import { Button, EmptyState } from '../../ui';
 import { ReceiptCustomer } from './ReceiptCustomer';
 import { ReceiptDelivery } from './ReceiptDelivery';
 import { ReceiptHeader } from './ReceiptHeader';
 import { ReceiptLineRow } from './ReceiptLineRow';
+import { ReceiptPriceStatus } from './ReceiptPriceStatus';
 
 export interface ReceiptPanelProps {
   productById: ReadonlyMap<string, Product>;
@@ -35,6 +36,7 @@ export function ReceiptPanel(props: ReceiptPanelProps) {
   const totals = useCartTotals();
   const oldestFirst = useMemo(() => [...items].reverse(), [items]);
   const { accrual } = useReceiptLoyalty(useTill());
+  const pricesConfirmed = usePricesConfirmed();
 
   const capOf = useCallback(
     (lineType: Parameters<typeof screenQuantityCap>[0], productId: string | undefined) =>
@@ -56,6 +58,7 @@ export function ReceiptPanel(props: ReceiptPanelProps) {
   );
 
   const empty = items.length === 0;
+  const unpayable = empty || totals.receiptTotal <= 0 || !pricesConfirmed;
   return (
     <section className="receipt" aria-label="Открытый чек">
       <ReceiptHeader productById={productById} onHold={onHold} onShowParked={onShowParked} onClear={onClear} />
@@ -124,12 +127,13 @@ export function ReceiptPanel(props: ReceiptPanelProps) {
             </dd>
           </div>
         </dl>
+        <ReceiptPriceStatus />
         {quickPay}
         <div className="receipt__pay">
-          <Button icon={Split} size="large" disabled={empty || totals.receiptTotal <= 0} onPress={() => onPay(true)}>
+          <Button icon={Split} size="large" disabled={unpayable} onPress={() => onPay(true)}>
             Разделить
           </Button>
-          <Button variant="primary" size="large" disabled={empty || totals.receiptTotal <= 0} onPress={() => onPay(false)}>
+          <Button variant="primary" size="large" disabled={unpayable} onPress={() => onPay(false)}>
             {`К оплате ${formatSum(totals.receiptTotal)}`}
           </Button>
         </div>

@@ -1,6 +1,6 @@
 import { ChevronUp } from 'lucide-react';
 import { formatSum } from '../../domain/money/money';
-import { useCart, useCartTotals } from '../../core/selling';
+import { useCart, useCartTotals, usePricesConfirmed } from '../../core/selling';
 import { Button } from '../../ui';
 
 export interface ReceiptSheetBarProps {
@@ -13,6 +13,7 @@ export interface ReceiptSheetBarProps {
 export function ReceiptSheetBar({ sheetOpen, onToggle, onPay }: ReceiptSheetBarProps) {
   const count = useCart((state) => state.items.length);
   const total = useCartTotals().receiptTotal;
+  const pricesConfirmed = usePricesConfirmed();
   return (
     <div className="sales__sheet-bar">
       <button type="button" className="sales__sheet-toggle" aria-expanded={sheetOpen} onClick={onToggle}>
@@ -20,7 +21,7 @@ export function ReceiptSheetBar({ sheetOpen, onToggle, onPay }: ReceiptSheetBarP
         <span>{count === 0 ? 'Чек пуст' : `Чек · ${count} поз.`}</span>
         <span className="tabular sales__sheet-total">{formatSum(total)}</span>
       </button>
-      <Button variant="primary" disabled={count === 0 || total <= 0} onPress={onPay}>
+      <Button variant="primary" disabled={count === 0 || total <= 0 || !pricesConfirmed} onPress={onPay}>
         К оплате
       </Button>
     </div>

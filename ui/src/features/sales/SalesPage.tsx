@@ -56,9 +56,9 @@ export function SalesPage({ Checkout, QuickPay }: { Checkout: CheckoutSlot; Quic
   const { addProduct } = actions;
   const onTap = useCallback(
     (product: Product) => {
-      if (addProduct(product) === 'needs-quantity') {
-        setOpen({ kind: 'quantity', product });
-      }
+      void addProduct(product).then((outcome) => {
+        if (outcome === 'needs-quantity') setOpen({ kind: 'quantity', product });
+      });
     },
     [addProduct],
   );
@@ -134,7 +134,7 @@ export function SalesPage({ Checkout, QuickPay }: { Checkout: CheckoutSlot; Quic
       )}
       {open.kind === 'discount' && <ReceiptDiscountDialog onClose={close} />}
       {open.kind === 'parked' && <ParkedReceiptsDialog onOpen={actions.openParked} onDelete={actions.deleteParked} onClose={close} />}
-      {open.kind === 'quantity' && <QuantityDialog product={open.product} onAdd={(qty) => actions.addProduct(open.product, qty)} onClose={close} />}
+      {open.kind === 'quantity' && <QuantityDialog product={open.product} onAdd={(qty) => void actions.addProduct(open.product, qty)} onClose={close} />}
       {open.kind === 'pay' && <Checkout split={open.split} onClose={close} />}
       {open.kind === 'none' && <QuickSellerPicker />}
       <ClearReceiptDialog

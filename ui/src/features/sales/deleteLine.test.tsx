@@ -7,7 +7,7 @@ import { addProduct } from '../../domain/cart/cart';
 import { workspaceScope } from '../../domain/cart/cartWorkspace';
 import { productFixture } from '../../domain/cart/testing';
 import { fixedIdSource } from '../../domain/shared/ids';
-import { demoSession, fakeBackend } from '../../test/fakeBackend';
+import { demoSession, fakeBackend, type FakeAnswer } from '../../test/fakeBackend';
 import { renderScreen, testCore } from '../../test/render';
 import { SalesPage } from './SalesPage';
 
@@ -17,8 +17,9 @@ const CASHIER = (permissions: Record<string, boolean>) => ({ id: '21', name: 'А
 
 // A cashier's till with a rose and a tulip on the receipt. The backend says the line deletion
 // needs an administrator when `gated`; the test answers the gate itself.
-function renderReceipt(permissions: Record<string, boolean>, gated: boolean) {
+function renderReceipt(permissions: Record<string, boolean>, gated: boolean, events: FakeAnswer = { body: {} }) {
   const backend = fakeBackend({
+    'POST /telegram-reports/events': events,
     'GET /products': { body: { products: [], total: 0 } },
     'GET /categories': { body: { categories: [] } },
     'GET /payment-methods': { body: { paymentMethods: [] } },
@@ -48,7 +49,8 @@ function renderReceipt(permissions: Record<string, boolean>, gated: boolean) {
     { core },
   );
   const names = () => cart.getState().items.map((line) => line.name);
-  return { ...view, gate, check, names };
+  const reported = () => backend.calls.filter((call) => call.path === '/telegram-reports/events').map((call) => call.body);
+  return { ...view, gate, check, names, reported };
 }
 
 const DELETE = 'pos.sales.deleteLine';
@@ -107,5 +109,49 @@ describe('deleting a receipt line', { timeout: 20_000 }, () => {
     await free.user.click(screen.getByRole('button', { name: 'Удалить Роза' }));
     await waitFor(() => expect(free.names()).toEqual(['Тюльпан']));
     expect(free.gate.current()).toBeNull();
+  });
+});
+
+describe('control events of the open receipt', { timeout: 20_000 }, () => {
+  it('a deleted line is reported with its net; a report the backend refuses changes nothing for the cashier', async () => {
+    const { user, names, reported } = renderReceipt({ [DELETE]: true }, false, { status: 500, body: { error: 'недоступно' } });
+    await user.click(screen.getByRole('button', { name: 'Удалить Роза' }));
+    await waitFor(() => expect(reported()).toHaveLength(1));
+    expect(reported()[0]).toEqual({
+      eventType: 'receipt_item_deleted',
+      details: {
+        receiptNumber: 'Чек 1',
+        productName: 'Роза',
+        quantity: 1,
+        amount: 15_000,
+        currency: 'UZS',
+        branchId: '2',
+        registerId: '3',
+        note: 'Позиция удалена кассиром из открытого чека',
+        idempotencyKey: expect.stringMatching(/^receipt:Чек 1:item:product-501-\d+-\w+:deleted:\d{13}$/) as unknown,
+      },
+    });
+    expect(names()).toEqual(['Тюльпан']);
+    expect(screen.getByText('Позиция удалена')).toBeInTheDocument();
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('clearing a receipt reports how many lines went and its total', async () => {
+    const { user, names, reported } = renderReceipt({}, false);
+    await user.click(screen.getByRole('button', { name: 'Очистить чек' }));
+    await user.click(within(await screen.findByRole('alertdialog')).getByRole('button', { name: 'Очистить' }));
+    await waitFor(() => expect(reported()).toHaveLength(1));
+    expect(names()).toEqual([]);
+    expect(reported()[0]).toMatchObject({
+      eventType: 'receipt_cleared',
+      details: {
+        receiptNumber: 'Чек 1',
+        amount: 24_000,
+        currency: 'UZS',
+        note: 'Чек очищен до продажи · удалено позиций: 2',
+        idempotencyKey: expect.stringMatching(/^receipt:Чек 1:cleared:\d{13}$/) as unknown,
+      },
+    });
+    expect(screen.getByRole('button', { name: 'Очистить чек' })).toBeDisabled();
   });
 });

@@ -3,9 +3,21 @@ import { isMeasuredProduct, type Product } from '../../domain/catalog/product';
 import { withEffectivePolicy } from '../../domain/catalog/stock';
 import * as cart from '../../domain/cart/cart';
 import { heldReceiptRequestBody } from '../../domain/cart/heldReceiptRequest';
+import { lineDeletedEvent, receiptClearedEvent, type ControlEvent } from '../../domain/cart/controlEvents';
 import { hasCapability, type Capability } from '../../domain/access/capabilities';
 import { useAuth } from '../../core';
-import { browserIds, gateRefusal, messageOr, useApprove, useCartStore, useSellingApi, useSellingRefresh, type Till } from '../../core/selling';
+import {
+  browserIds,
+  gateRefusal,
+  messageOr,
+  useApprove,
+  useCartStore,
+  useCurrencyConfig,
+  useReceiptPriceListController,
+  useSellingApi,
+  useSellingRefresh,
+  type Till,
+} from '../../core/selling';
 import { useToast } from '../../ui';
 
 export type AddOutcome = 'added' | 'refused' | 'needs-quantity';
@@ -22,12 +34,37 @@ export function useReceiptActions(till: Till) {
   const toast = useToast();
   const user = useAuth((state) => state.user);
   const approve = useApprove();
+  const baseCurrency = useCurrencyConfig().baseCurrency;
+  const priceList = useReceiptPriceListController();
 
   return useMemo(() => {
     const can = (capability: Capability) => hasCapability(user, capability);
 
-    // A tap on a catalog tile. A measured product asks for its quantity first.
-    const addProduct = (product: Product, qty?: number): AddOutcome => {
+    // Control events never hold up the cashier: a report that fails is simply lost.
+    const report = (event: ControlEvent) => {
+      void api.reportControlEvent(event).catch(() => undefined);
+    };
+    const place = (receiptNumber: string | null) => ({
+      receiptNumber,
+      currency: baseCurrency,
+      branchId: till.branchId,
+      registerId: till.registerId,
+      nowMs: Date.now(),
+    });
+    // An emptied receipt is worth a report only when goods left it.
+    const reportCleared = (receipt: cart.ReceiptContent, receiptNumber: string | null) => {
+      if (receipt.items.length > 0) {
+        report(receiptClearedEvent(place(receiptNumber), receipt.items.length, cart.cartTotals(receipt).receiptTotal));
+      }
+    };
+
+    // A tap on a catalog tile. A measured product asks for its quantity first; under a receipt
+    // price list the product's price is known before its line appears.
+    const addProduct = async (product: Product, qty?: number): Promise<AddOutcome> => {
+      if (store.getState().items.some((line) => line.orderId !== undefined)) {
+        toast.warning('Состав заказа зафиксирован. Завершите выдачу или очистите чек перед обычной продажей.', { title: 'В чеке готовый заказ' });
+        return 'refused';
+      }
       if (!can('canSell')) {
         toast.error('У роли нет права добавлять товары в продажу.', { title: 'Продажа недоступна' });
         return 'refused';
@@ -38,6 +75,17 @@ export function useReceiptActions(till: Till) {
           return 'refused';
         }
         return 'needs-quantity';
+      }
+      if (priceList.store.getState().applying) {
+        toast.warning('Дождитесь применения прайс-листа.', { title: 'Загружаются цены' });
+        return 'refused';
+      }
+      let priced = await priceList.resolveProduct(product.id);
+      // The list changed while this price was asked: ask the new one.
+      if (priced.kind === 'superseded') priced = await priceList.resolveProduct(product.id);
+      if (priced.kind !== 'known') {
+        toast.error(`Сервер не вернул цену для товара «${product.name}».`, { title: 'Товар не добавлен' });
+        return 'refused';
       }
       const effective = withEffectivePolicy(product, till.allowNegativeStock);
       const result = store.getState().attempt((state) => cart.addProduct(state, effective, qty === undefined ? {} : { qty }, browserIds));
@@ -117,6 +165,9 @@ export function useReceiptActions(till: Till) {
         return;
       }
       store.getState().apply((state) => cart.removeHeldReceipt(state, id));
+      if (receipt.localOnly) {
+        reportCleared(receipt, receipt.number);
+      }
       toast.success(receipt.number, { title: 'Чек удалён' });
     };
 
@@ -146,7 +197,9 @@ export function useReceiptActions(till: Till) {
       if (!removed) {
         return false;
       }
+      const receiptNumber = store.getState().activeReceiptNumber;
       store.getState().apply((state) => cart.removeItem(state, id));
+      report(lineDeletedEvent(place(receiptNumber), line));
       toast.success(line.name, {
         title: 'Позиция удалена',
         durationMs: UNDO_WINDOW_MS,
@@ -155,8 +208,13 @@ export function useReceiptActions(till: Till) {
       return true;
     };
 
-    const clear = () => store.getState().apply((state) => cart.clearCart(state, browserIds));
+    // Emptying the receipt before a sale; a sale clears it through checkout, unreported.
+    const clear = () => {
+      const before = store.getState();
+      store.getState().apply((state) => cart.clearCart(state, browserIds));
+      reportCleared(before, before.activeReceiptNumber);
+    };
 
     return { can, addProduct, hold, openParked, deleteParked, removeLine, clear };
-  }, [store, api, refresh, toast, user, till, approve]);
+  }, [store, api, refresh, toast, user, till, approve, baseCurrency, priceList]);
 }

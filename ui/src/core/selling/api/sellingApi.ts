@@ -1,3 +1,4 @@
+import type { ControlEvent } from '../../../domain/cart/controlEvents';
 import { asRecord } from '../../../domain/shared/json';
 import { mapShift, type CashByCurrency, type Shift } from '../../../domain/shift/shiftRecord';
 import { jsonBody, type RequestFn } from '../../api/request';
@@ -48,12 +49,17 @@ export interface SellingApi {
   closeShift(shiftId: string, body: CloseShiftBody): Promise<Shift>;
   createFinanceBalance(body: { name: string; branchId: string; balance: number; currency: string }): Promise<number>;
   createFinanceOperation(body: FinanceOperationBody): Promise<void>;
+  // The owner's control feed; the answer carries nothing the till uses.
+  reportControlEvent(event: ControlEvent): Promise<void>;
 }
 
 export function createSellingApi(request: RequestFn): SellingApi {
   return {
     async createHeldReceipt(body) {
       await request('/held-receipts', jsonBody(body));
+    },
+    async reportControlEvent(event) {
+      await request('/telegram-reports/events', jsonBody(event));
     },
     async restoreHeldReceipt(id, sourceClientId) {
       await request(`/held-receipts/${encodeURIComponent(id)}/restore`, jsonBody({ sourceClientId }));
