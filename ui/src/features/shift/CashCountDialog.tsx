@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import { acceptedCurrencies, BASE_CURRENCY, cleanAmountText, currencyName, formatMoney, parseAmountText, type CurrencyCode, type CurrencyConfig } from '../../domain/money/currency';
 import { cashCount, differenceText, shiftDialogHint, type CashCount } from '../../domain/shift/cashCount';
+import { formatPerCurrency } from '../../domain/shift/currencyFigures';
 import { cashDifference } from '../../domain/shift/shiftCash';
 import type { CashByCurrency } from '../../domain/shift/shiftRecord';
 import { Button, Dialog, NumericKeypad } from '../../ui';
@@ -50,7 +51,7 @@ export function CashCountDialog({ kind, config, expected, onSubmit, onClose }: C
           <p className="shift-dialog__hint">{shiftDialogHint(kind, several)}</p>
           {kind === 'close' && expected && (
             <p className="shift-dialog__expected tabular">
-              Ожидаемые наличные: {currencies.map((currency) => formatMoney(expected[currency] ?? 0, currency)).join(' · ')}
+              Ожидаемые наличные: {formatPerCurrency(expected, currencies)}
             </p>
           )}
           <div className="shift-dialog__cards">

@@ -164,7 +164,11 @@ export function CashOperationDialog({ kind, till, config, onClose }: CashOperati
               ))}
             </select>
           </label>
+          {workspace.isPending && <p className="cash-op__note">Загружаем категории…</p>}
           {workspace.isError && <p className="cash-op__note">Не удалось загрузить категории. Проверьте подключение и попробуйте снова.</p>}
+          {workspace.isSuccess && ofType.length === 0 && (
+            <p className="cash-op__note">Категории для этого типа операции пока не созданы. Операцию можно сохранить без категории.</p>
+          )}
           <label className="cash-op__field">
             <span>Баланс кассы</span>
             <select value={chosenBalance ?? ''} onChange={(event) => setBalanceId(event.target.value === '' ? null : Number(event.target.value))} disabled={balances.length === 0}>
