@@ -12,6 +12,7 @@
 #include "seed/demo.h"
 #include "store/migrations.h"
 #include "store/sessions.h"
+#include "store/store_copy.h"
 
 namespace fs = std::filesystem;
 using namespace verbix::backend;
@@ -61,9 +62,34 @@ std::unique_ptr<store::Db> open_store(const store::Location& location, bool seed
   }
 }
 
+// Moves a shop to another store, with the backend stopped: prints each table's
+// rows as it is checked, and fails on the first difference.
+int copy_store(const std::string& from, const std::string& to) {
+  const auto source = store::Location::parse(from);
+  const auto target = store::Location::parse(to);
+  auto copied = store::copy_store(source, target, [](const store::CopiedTable& table) {
+    std::cout << table.name << ": " << table.rows << " rows, sums agree" << std::endl;
+  });
+  if (!copied) {
+    std::cerr << "verbix-backend: copy " << source.shown() << " -> " << target.shown() << ": "
+              << copied.error() << "\n";
+    return 1;
+  }
+  std::cout << "copied " << copied->tables.size() << " tables from " << source.shown() << " to "
+            << target.shown() << std::endl;
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string_view(argv[1]) == "copy-store") {
+    if (argc != 4) {
+      std::cerr << kUsage;
+      return 2;
+    }
+    return copy_store(argv[2], argv[3]);
+  }
   auto options = parse_options(argc, argv);
   if (!options) {
     std::cerr << "verbix-backend: " << options.error() << "\n" << kUsage;

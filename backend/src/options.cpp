@@ -8,7 +8,8 @@ namespace verbix::backend {
 const char* const kUsage =
     "usage: verbix-backend [--listen ADDR:PORT] [--db FILE|postgresql://...] [--ui DIR] [--seed "
     "demo] "
-    "[--updates DIR] [--public-url URL]\n";
+    "[--updates DIR] [--public-url URL]\n"
+    "       verbix-backend copy-store FROM TO   (FROM, TO: FILE or postgresql://...)\n";
 
 namespace {
 

@@ -144,5 +144,15 @@ TEST_F(DbTest, ReadersSeeCommittedDataOnlyAndCannotWrite) {
   EXPECT_THROW(reader.query("INSERT INTO t (flag) VALUES (2)").run(), StoreError);
 }
 
+// SQLite's own: readers work beside the writer only in WAL mode.
+TEST(SqliteStore, TheWriterOpensTheFileInWalMode) {
+  verbix::test::TempDir dir;
+  Db db(dir / "shop.sqlite", Mode::kWriter);
+  EXPECT_EQ(db.query("PRAGMA journal_mode").first([](Row row) {
+    return row.get<std::string>("journal_mode");
+  }),
+            "wal");
+}
+
 }  // namespace
 }  // namespace verbix::backend::store

@@ -10,6 +10,7 @@
 #include "store/customer_repository.h"
 #include "store/schema.h"
 #include "support/temp_dir.h"
+#include "support/test_store.h"
 
 namespace verbix::backend::store {
 namespace {
@@ -23,36 +24,40 @@ std::int64_t scalar(Db& db, const char* sql) {
   return db.query(sql).first([](Row row) { return row.get<std::int64_t>("v"); }).value();
 }
 
-TEST(Migrations, FreshDatabaseGetsTheSchemaInWalMode) {
+// Whether `sql` runs here, e.g. whether a table or a column exists, asked the
+// same way of both engines.
+bool runs(Db& db, const std::string& sql) {
+  try {
+    db.exec(sql);
+    return true;
+  } catch (const StoreError&) {
+    return false;
+  }
+}
+
+TEST(Migrations, FreshDatabaseGetsTheSchema) {
   verbix::test::TempDir dir;
-  Db db(dir / "shop.sqlite", Mode::kWriter);
+  Db db(test::store_at(dir / "shop.sqlite"), Mode::kWriter);
   auto applied = migrate(db, shop_migrations());
   ASSERT_TRUE(applied.has_value()) << applied.error();
   EXPECT_EQ(*applied, static_cast<int>(shop_migrations().size()));
-  EXPECT_EQ(db.query("PRAGMA journal_mode").first([](Row row) {
-    return row.get<std::string>("journal_mode");
-  }),
-            "wal");
   EXPECT_EQ(scalar(db, "SELECT MAX(version) AS v FROM schema_migrations"),
             shop_migrations().back().version);
   for (const char* table :
        {"organisations", "branches", "registers", "users", "idempotency", "events", "pos_sessions",
         "user_branches", "pin_failures", "approval_tokens"}) {
     SCOPED_TRACE(table);
-    EXPECT_EQ(db.query("SELECT COUNT(*) AS v FROM sqlite_schema WHERE name = ?1")
-                  .bind_all(table)
-                  .first([](Row row) { return row.get<int>("v"); }),
-              1);
+    EXPECT_TRUE(runs(db, std::string("SELECT * FROM ") + table + " LIMIT 0"));
   }
 }
 
 TEST(Migrations, ReopeningAppliesNothingTwice) {
   verbix::test::TempDir dir;
   {
-    Db db(dir / "shop.sqlite", Mode::kWriter);
+    Db db(test::store_at(dir / "shop.sqlite"), Mode::kWriter);
     EXPECT_EQ(migrate(db, kSteps).value(), 2);
   }
-  Db db(dir / "shop.sqlite", Mode::kWriter);
+  Db db(test::store_at(dir / "shop.sqlite"), Mode::kWriter);
   EXPECT_EQ(migrate(db, kSteps).value(), 0);
   EXPECT_EQ(scalar(db, "SELECT COUNT(*) AS v FROM notes"), 1);
   EXPECT_EQ(scalar(db, "SELECT COUNT(*) AS v FROM schema_migrations"), 2);
@@ -115,8 +120,9 @@ TEST(Migrations, EveryStepTheDatabaseLacksRunsInVersionOrderWhateverItsNumber) {
        }) {
     SCOPED_TRACE(c.what);
     verbix::test::TempDir dir;
-    Db db(dir / "shop.sqlite", Mode::kWriter);
-    db.exec("CREATE TABLE ran (seq INTEGER PRIMARY KEY AUTOINCREMENT, version INTEGER NOT NULL)");
+    Db db(test::store_at(dir / "shop.sqlite"), Mode::kWriter);
+    db.exec(db.dialect().schema(
+        "CREATE TABLE ran (seq INTEGER PRIMARY KEY AUTOINCREMENT, version INTEGER NOT NULL)"));
     ASSERT_EQ(migrate(db, c.installed).value_or(-1), static_cast<int>(c.installed.size()));
     auto applied = migrate(db, c.program);
     ASSERT_TRUE(applied.has_value()) << applied.error();
@@ -124,9 +130,7 @@ TEST(Migrations, EveryStepTheDatabaseLacksRunsInVersionOrderWhateverItsNumber) {
     EXPECT_EQ(ran(db), c.order);
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) AS v FROM schema_migrations"), 5);
     // The late step really ran: its column is there.
-    EXPECT_EQ(
-        scalar(db, "SELECT COUNT(*) AS v FROM pragma_table_info('notes') WHERE name = 'colour'"),
-        1);
+    EXPECT_TRUE(runs(db, "SELECT colour FROM notes LIMIT 0"));
     EXPECT_EQ(migrate(db, c.program).value_or(-1), 0);
   }
 }
@@ -146,8 +150,9 @@ TEST(Migrations, ADatabaseWithAStepThisProgramDoesNotKnowIsRefusedUntouched) {
        }) {
     SCOPED_TRACE(c.what);
     verbix::test::TempDir dir;
-    Db db(dir / "shop.sqlite", Mode::kWriter);
-    db.exec("CREATE TABLE ran (seq INTEGER PRIMARY KEY AUTOINCREMENT, version INTEGER NOT NULL)");
+    Db db(test::store_at(dir / "shop.sqlite"), Mode::kWriter);
+    db.exec(db.dialect().schema(
+        "CREATE TABLE ran (seq INTEGER PRIMARY KEY AUTOINCREMENT, version INTEGER NOT NULL)"));
     ASSERT_TRUE(migrate(db, c.installed).has_value());
     auto applied = migrate(db, c.program);
     ASSERT_FALSE(applied.has_value());
@@ -162,7 +167,7 @@ TEST(Migrations, ADatabaseWithAStepThisProgramDoesNotKnowIsRefusedUntouched) {
 // every customer read needs.
 TEST(Migrations, AShopWithThePrintingStepsGetsTheCustomerContactsStep) {
   verbix::test::TempDir dir;
-  Db db(dir / "shop.sqlite", Mode::kWriter);
+  Db db(test::store_at(dir / "shop.sqlite"), Mode::kWriter);
   std::vector<Migration> before;
   for (const Migration& step : shop_migrations()) {
     if (step.version != 304 && step.version <= 401) before.push_back(step);
@@ -186,7 +191,7 @@ TEST(Migrations, AShopWithThePrintingStepsGetsTheCustomerContactsStep) {
 
 TEST(Migrations, FailingStepLeavesNoTraceAndStopsTheRest) {
   verbix::test::TempDir dir;
-  Db db(dir / "shop.sqlite", Mode::kWriter);
+  Db db(test::store_at(dir / "shop.sqlite"), Mode::kWriter);
   constexpr Migration kBroken[] = {
       kSteps[0],
       {2, "half done", "CREATE TABLE extra (id INTEGER); INSERT INTO missing VALUES (1)"},
@@ -196,8 +201,8 @@ TEST(Migrations, FailingStepLeavesNoTraceAndStopsTheRest) {
   ASSERT_FALSE(applied.has_value());
   EXPECT_NE(applied.error().find("migration 2"), std::string::npos) << applied.error();
   EXPECT_EQ(scalar(db, "SELECT MAX(version) AS v FROM schema_migrations"), 1);
-  EXPECT_EQ(scalar(db, "SELECT COUNT(*) AS v FROM sqlite_schema WHERE name IN ('extra', 'after')"),
-            0);
+  EXPECT_FALSE(runs(db, "SELECT * FROM extra LIMIT 0"));
+  EXPECT_FALSE(runs(db, "SELECT * FROM after LIMIT 0"));
 }
 
 TEST(Migrations, FamiliesKeepToTheirRangesAndNoVersionRepeats) {

@@ -11,6 +11,7 @@
 #include "store/search_text.h"
 #include "store/stock_repository.h"
 #include "support/temp_dir.h"
+#include "support/test_store.h"
 
 namespace verbix::backend {
 namespace {
@@ -24,7 +25,7 @@ std::int64_t count(store::Db& db, const char* sql, std::int64_t organisation) {
 
 TEST(SeedCatalog, AFlowerShopWithStockInEveryBranch) {
   verbix::test::TempDir dir;
-  store::Db db(dir / "shop.sqlite", store::Mode::kWriter);
+  store::Db db(test::store_at(dir / "shop.sqlite"), store::Mode::kWriter);
   ASSERT_TRUE(store::migrate(db, store::shop_migrations()));
   db.exec("INSERT INTO organisations (id, code, name) VALUES (1, '100001', 'Демо')");
   db.exec(

@@ -6,13 +6,14 @@
 
 #include "store/migrations.h"
 #include "support/temp_dir.h"
+#include "support/test_store.h"
 
 namespace verbix::backend {
 namespace {
 
 TEST(ShiftRepository, CloseOpenShiftClosesOnlyThatRegistersShiftAndOnlyOnce) {
   verbix::test::TempDir dir;
-  store::Db db(dir / "shop.sqlite", store::Mode::kWriter);
+  store::Db db(test::store_at(dir / "shop.sqlite"), store::Mode::kWriter);
   ASSERT_TRUE(store::migrate(db, store::shop_migrations()));
   db.exec("INSERT INTO organisations (id, code, name) VALUES (1, '100001', 'Демо')");
   db.exec("INSERT INTO branches (id, organisation_id, name) VALUES (1, 1, 'Центральный')");

@@ -247,7 +247,7 @@ std::optional<std::int64_t> find_category_id(Db& db, std::int64_t organisation_i
   return db
       .query(
           "SELECT id FROM categories WHERE organisation_id = ?1 AND name = ?2"
-          " AND (?3 IS NULL OR parent_id = ?3)"
+          " AND (CAST(?3 AS BIGINT) IS NULL OR parent_id = ?3)"
           " ORDER BY parent_id IS NOT NULL, id LIMIT 1")
       .bind_all(organisation_id, name, parent_id)
       .first([](Row row) { return row.get<std::int64_t>("id"); });

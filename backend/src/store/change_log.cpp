@@ -93,7 +93,8 @@ std::vector<StoredEvent> events_after(Db& db, std::int64_t organisation_id,
                                       int limit) {
   auto query = db.query(
       "SELECT * FROM events WHERE seq > ?1 AND organisation_id = ?2"
-      " AND (branch_id IS NULL OR ?3 IS NULL OR branch_id = ?3) ORDER BY seq LIMIT ?4");
+      " AND (branch_id IS NULL OR CAST(?3 AS BIGINT) IS NULL OR branch_id = ?3) ORDER BY seq LIMIT "
+      "?4");
   query.bind_all(since, organisation_id, branch_id, limit);
   std::vector<StoredEvent> out;
   while (query.next()) out.push_back(read_event(query.row()));

@@ -60,7 +60,8 @@ std::vector<CustomerListing> listings(Db& db, std::int64_t organisation_id,
       " COALESCE(l.discount_percent, 0) AS price_list_discount_percent"
       " FROM customers c LEFT JOIN loyalty_cards k ON k.id = c.loyalty_card_id"
       " LEFT JOIN price_lists l ON l.id = c.price_list_id"
-      " WHERE c.organisation_id = ?1 AND c.status <> 'deleted' AND (?2 IS NULL OR c.id = ?2)"
+      " WHERE c.organisation_id = ?1 AND c.status <> 'deleted' AND (CAST(?2 AS BIGINT) IS NULL OR "
+      "c.id = ?2)"
       " ORDER BY c.name, c.id");
   query.bind_all(organisation_id, only);
   std::vector<CustomerListing> out;

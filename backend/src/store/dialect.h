@@ -42,6 +42,24 @@ class Dialect {
   // for none, clamped to +-`bound` (a literal such as 4e18) so it never overflows.
   virtual std::string bounded_sum(std::string_view expression, std::string_view bound) const = 0;
 
+  // The catalog, for copying a whole store. Rows of `table_name`: the shop's
+  // tables. Rows of `column_name`, `declared` (its type): the columns of table
+  // ?1 in order. Rows of `table_name`, `referenced`: each foreign key.
+  virtual std::string_view tables_query() const = 0;
+  virtual std::string_view columns_query() const = 0;
+  virtual std::string_view foreign_keys_query() const = 0;
+  // Rows of `column_name`: the generated-id columns of table ?1 whose next
+  // value the engine does not take from the rows (none on SQLite).
+  virtual std::string_view identity_columns_query() const = 0;
+  // Makes the next generated `column` of `table` follow the ids copied into it.
+  virtual std::string identity_reset(std::string_view table, std::string_view column) const = 0;
+  // Rows of `trigger_name`, `table_name`, `definition`: the shop's triggers,
+  // which a copy holds off so that copied rows do not make rows of their own.
+  virtual std::string_view triggers_query() const = 0;
+  virtual std::string trigger_off(std::string_view trigger, std::string_view table) const = 0;
+  virtual std::string trigger_on(std::string_view trigger, std::string_view table,
+                                 std::string_view definition) const = 0;
+
   // A subquery of the ids in a JSON array of integers, for `x IN (...)`.
   std::string ids_in(std::string_view json_array) const {
     return "SELECT CAST(value AS BIGINT) FROM " + json_elements(json_array);

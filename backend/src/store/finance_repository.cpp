@@ -102,11 +102,12 @@ std::optional<FinanceCategory> find_finance_category(Db& db, std::int64_t organi
 
 std::vector<FinanceBalance> list_finance_balances(Db& db, std::int64_t organisation_id,
                                                   std::optional<std::int64_t> branch_id) {
-  auto rows = db.query("SELECT " BALANCE_COLUMNS
-                       " WHERE f.organisation_id = ?1"
-                       " AND (?2 IS NULL OR f.branch_id IS NULL OR f.branch_id = ?2)"
-                       " ORDER BY f.name, f.id")
-                  .bind_all(organisation_id, branch_id);
+  auto rows =
+      db.query("SELECT " BALANCE_COLUMNS
+               " WHERE f.organisation_id = ?1"
+               " AND (CAST(?2 AS BIGINT) IS NULL OR f.branch_id IS NULL OR f.branch_id = ?2)"
+               " ORDER BY f.name, f.id")
+          .bind_all(organisation_id, branch_id);
   std::vector<FinanceBalance> out;
   while (rows.next()) out.push_back(read_balance(rows.row()));
   return out;
@@ -151,11 +152,12 @@ void move_finance_balance(Db& db, std::int64_t balance_id, std::int64_t delta) {
 std::vector<FinanceOperation> list_finance_operations(Db& db, std::int64_t organisation_id,
                                                       std::optional<std::int64_t> branch_id,
                                                       int limit) {
-  auto rows = db.query("SELECT " OPERATION_COLUMNS
-                       " WHERE o.organisation_id = ?1"
-                       " AND (?2 IS NULL OR o.branch_id IS NULL OR o.branch_id = ?2)"
-                       " ORDER BY o.operation_at DESC, o.id DESC LIMIT ?3")
-                  .bind_all(organisation_id, branch_id, limit);
+  auto rows =
+      db.query("SELECT " OPERATION_COLUMNS
+               " WHERE o.organisation_id = ?1"
+               " AND (CAST(?2 AS BIGINT) IS NULL OR o.branch_id IS NULL OR o.branch_id = ?2)"
+               " ORDER BY o.operation_at DESC, o.id DESC LIMIT ?3")
+          .bind_all(organisation_id, branch_id, limit);
   std::vector<FinanceOperation> out;
   while (rows.next()) out.push_back(read_operation(rows.row()));
   return out;

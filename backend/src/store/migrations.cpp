@@ -51,14 +51,22 @@ std::string version_list(const std::vector<int>& versions) {
   return out;
 }
 
-void apply(Db& db, const Migration& step) {
+// False when another process applied the step first: each step's transaction
+// holds the writer's lock, so processes starting together apply it once.
+bool apply(Db& db, const Migration& step) {
   Transaction transaction(db);
+  if (db.query("SELECT version FROM schema_migrations WHERE version = ?1")
+          .bind_all(step.version)
+          .next()) {
+    return false;
+  }
   const bool own_text = db.engine() == Engine::kPostgres && !step.postgres_sql.empty();
   db.exec(db.dialect().schema(own_text ? step.postgres_sql : step.sql));
   db.query("INSERT INTO schema_migrations (version, name) VALUES (?1, ?2)")
       .bind_all(step.version, step.name)
       .run();
   transaction.commit();
+  return true;
 }
 
 }  // namespace
@@ -70,11 +78,15 @@ std::span<const Migration> shop_migrations() {
 
 std::expected<int, std::string> migrate(Db& db, std::span<const Migration> list) {
   try {
-    db.exec(db.dialect().schema(
-        "CREATE TABLE IF NOT EXISTS schema_migrations ("
-        " version INTEGER PRIMARY KEY,"
-        " name TEXT NOT NULL,"
-        " applied_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now')))"));
+    {
+      Transaction creating(db);
+      db.exec(db.dialect().schema(
+          "CREATE TABLE IF NOT EXISTS schema_migrations ("
+          " version INTEGER PRIMARY KEY,"
+          " name TEXT NOT NULL,"
+          " applied_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now')))"));
+      creating.commit();
+    }
     const std::set<int> recorded = recorded_versions(db);
     std::set<int> known;
     for (const Migration& step : list) known.insert(step.version);
@@ -88,7 +100,7 @@ std::expected<int, std::string> migrate(Db& db, std::span<const Migration> list)
     for (const Migration& step : in_version_order(list)) {
       if (recorded.contains(step.version)) continue;
       try {
-        apply(db, step);
+        if (!apply(db, step)) continue;
       } catch (const StoreError& e) {
         return std::unexpected("migration " + std::to_string(step.version) + " (" +
                                std::string(step.name) + "): " + e.what());

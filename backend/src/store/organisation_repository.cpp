@@ -101,12 +101,13 @@ std::optional<RegisterRow> find_register(Db& db, std::int64_t organisation_id, s
 
 std::vector<RegisterRow> list_registers(Db& db, std::int64_t organisation_id,
                                         std::optional<std::int64_t> branch_id) {
-  auto query = db.query(
-                     "SELECT r.id, r.branch_id, r.name, r.code, r.active, r.photo_url, r.logo_url"
-                     " FROM registers r JOIN branches b ON b.id = r.branch_id"
-                     " WHERE b.organisation_id = ?1 AND (?2 IS NULL OR r.branch_id = ?2)"
-                     " ORDER BY r.id")
-                   .bind_all(organisation_id, branch_id);
+  auto query =
+      db.query(
+            "SELECT r.id, r.branch_id, r.name, r.code, r.active, r.photo_url, r.logo_url"
+            " FROM registers r JOIN branches b ON b.id = r.branch_id"
+            " WHERE b.organisation_id = ?1 AND (CAST(?2 AS BIGINT) IS NULL OR r.branch_id = ?2)"
+            " ORDER BY r.id")
+          .bind_all(organisation_id, branch_id);
   std::vector<RegisterRow> out;
   while (query.next()) out.push_back(read_register(query.row()));
   return out;

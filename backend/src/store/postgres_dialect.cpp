@@ -13,6 +13,9 @@ namespace {
 constexpr std::string_view kNowText =
     R"(to_char(clock_timestamp() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"'))";
 
+// The key of the write lock, the same in every backend process on a database.
+constexpr std::string_view kBeginWriter = "BEGIN; SELECT pg_advisory_xact_lock(7310472501)";
+
 class PostgresDialect final : public Dialect {
  public:
   Engine engine() const override { return Engine::kPostgres; }
@@ -38,7 +41,16 @@ class PostgresDialect final : public Dialect {
     return out;
   }
   std::string_view begin(Mode mode) const override {
-    return mode == Mode::kWriter ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
+    // A writer takes the database's one write lock up front and holds it to
+    // its end, as SQLite's BEGIN IMMEDIATE does, so writers from every
+    // process on the database run one at a time, in commit order: the event
+    // log's numbers are drawn in the order they become visible (a catch-up
+    // never passes one that commits later), a keyed write finds its twin's
+    // stored answer, and stock and totals are read after every earlier
+    // commit. It is an advisory lock of the transaction, released by its
+    // COMMIT or ROLLBACK; read committed, so each statement after it sees
+    // what the writers before committed.
+    return mode == Mode::kWriter ? kBeginWriter : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
   }
   std::string json_elements(std::string_view json_array) const override {
     return concat({"json_array_elements_text(CAST(", json_array, " AS json)) AS elements(value)"});
@@ -57,6 +69,42 @@ class PostgresDialect final : public Dialect {
     // SUM of bigint is numeric here: exact, and clamped before the cast back.
     return concat({"CAST(LEAST(GREATEST(COALESCE(SUM(", expression, "), 0), -", bound, "), ", bound,
                    ") AS BIGINT)"});
+  }
+  std::string_view tables_query() const override {
+    return "SELECT table_name FROM information_schema.tables"
+           " WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'";
+  }
+  std::string_view columns_query() const override {
+    return "SELECT column_name, data_type AS declared FROM information_schema.columns"
+           " WHERE table_schema = current_schema() AND table_name = ?1 ORDER BY ordinal_position";
+  }
+  std::string_view foreign_keys_query() const override {
+    return "SELECT k.table_name, c.table_name AS referenced"
+           " FROM information_schema.table_constraints k"
+           " JOIN information_schema.constraint_column_usage c"
+           " ON c.constraint_name = k.constraint_name AND c.constraint_schema = k.constraint_schema"
+           " WHERE k.constraint_type = 'FOREIGN KEY' AND k.table_schema = current_schema()";
+  }
+  std::string_view identity_columns_query() const override {
+    return "SELECT attname AS column_name FROM pg_attribute"
+           " WHERE attrelid = CAST(?1 AS regclass) AND attidentity <> ''";
+  }
+  std::string identity_reset(std::string_view table, std::string_view column) const override {
+    return concat({"SELECT setval(pg_get_serial_sequence('", table, "', '", column,
+                   "'), COALESCE(MAX(\"", column, "\"), 0) + 1, false) FROM \"", table, "\""});
+  }
+  std::string_view triggers_query() const override {
+    return "SELECT t.tgname AS trigger_name, c.relname AS table_name, '' AS definition"
+           " FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid"
+           " JOIN pg_namespace n ON n.oid = c.relnamespace"
+           " WHERE NOT t.tgisinternal AND n.nspname = current_schema()";
+  }
+  std::string trigger_off(std::string_view trigger, std::string_view table) const override {
+    return concat({"ALTER TABLE \"", table, "\" DISABLE TRIGGER \"", trigger, "\""});
+  }
+  std::string trigger_on(std::string_view trigger, std::string_view table,
+                         std::string_view) const override {
+    return concat({"ALTER TABLE \"", table, "\" ENABLE TRIGGER \"", trigger, "\""});
   }
 };
 

@@ -43,8 +43,9 @@ std::vector<Sale> list_sales(Db& db, std::int64_t organisation_id, const SaleFil
                     " bonus_accrued, currency, payment_method, sales_channel_id,"
                     " sales_channel_name, quick_workflow, details, created_at FROM sales"
                     " WHERE organisation_id = ?1 AND (?2 = 0 OR branch_id = ?2)"
-                    " AND (?3 IS NULL OR register_id = ?3) AND (?4 IS NULL OR shift_id = ?4)"
-                    " AND (?6 IS NULL OR id = ?6) ORDER BY id DESC LIMIT ?5")
+                    " AND (CAST(?3 AS BIGINT) IS NULL OR register_id = ?3) AND (CAST(?4 AS BIGINT) "
+                    "IS NULL OR shift_id = ?4)"
+                    " AND (CAST(?6 AS BIGINT) IS NULL OR id = ?6) ORDER BY id DESC LIMIT ?5")
                   .bind_all(organisation_id, filter.branch_id, filter.register_id, filter.shift_id,
                             filter.limit, filter.sale_id);
   std::vector<Sale> sales;

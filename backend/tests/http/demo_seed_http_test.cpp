@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -12,17 +11,11 @@
 #include "support/backend_process.h"
 #include "support/demo_sign_ins.h"
 #include "support/temp_dir.h"
+#include "support/test_store.h"
 #include "support/till.h"
 
 namespace verbix::backend::test {
 namespace {
-
-namespace fs = std::filesystem;
-
-std::string file_bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 TEST(DemoSeed, PrintsWorkingSignInsOnceAndStoresOnlyHashes) {
   verbix::test::TempDir dir;
@@ -72,7 +65,7 @@ TEST(DemoSeed, PrintsWorkingSignInsOnceAndStoresOnlyHashes) {
     EXPECT_EQ(again.output().find("demo staff"), std::string::npos) << again.output();
     EXPECT_EQ(again.output().find("password"), std::string::npos) << again.output();
   }
-  store::Db db(dir / "shop.sqlite", store::Mode::kReader);
+  store::Db db(store_at(dir / "shop.sqlite"), store::Mode::kReader);
   auto query = db.query("SELECT password_hash, pin_hash FROM users");
   int users = 0;
   while (query.next()) {
@@ -81,7 +74,7 @@ TEST(DemoSeed, PrintsWorkingSignInsOnceAndStoresOnlyHashes) {
     EXPECT_TRUE(query.row().get<std::string>("pin_hash").starts_with("$argon2id$"));
   }
   EXPECT_EQ(users, 4);
-  std::string stored = file_bytes(dir / "shop.sqlite") + file_bytes(dir / "shop.sqlite-wal");
+  std::string stored = store_contents(dir / "shop.sqlite");
   for (const PrintedStaff& s : printed.staff) {
     EXPECT_EQ(stored.find(s["password"]), std::string::npos) << s["login"];
   }

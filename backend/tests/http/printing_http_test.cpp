@@ -7,6 +7,7 @@
 #include "support/backend_process.h"
 #include "support/printing_tills.h"
 #include "support/temp_dir.h"
+#include "support/test_store.h"
 
 namespace verbix::backend::test {
 namespace {
@@ -15,7 +16,7 @@ TEST(PrintingHttp, APrecheckFromABrowserTillIsPrintedByTheDesktopTill) {
   verbix::test::TempDir dir;
   Session desk;
   {
-    store::Db db(dir / "shop.sqlite", store::Mode::kWriter);
+    store::Db db(store_at(dir / "shop.sqlite"), store::Mode::kWriter);
     ASSERT_TRUE(store::migrate(db, store::shop_migrations()).has_value());
     Session browser =
         insert_session(db, "browser", std::chrono::system_clock::now() + std::chrono::hours(1));

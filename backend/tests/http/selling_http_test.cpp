@@ -1,44 +1,22 @@
 // The real binary on the demo shop: the seeded catalog is served with its
-// drawn photos, a sale goes through, it is still there after a restart, and
-// the owner can close the till's shift from afar.
+// drawn photos, a sale goes through, it is still there after a restart, the
+// owner can close the till's shift from afar, and the shop moves to another
+// store with its sales and its signed-in till.
 #include <gtest/gtest.h>
 
 #include <csignal>
 
-#include "seed/demo.h"
-#include "store/migrations.h"
-#include "store/sessions.h"
 #include "support/backend_process.h"
+#include "support/demo_till.h"
 #include "support/temp_dir.h"
+#include "support/test_store.h"
 
 namespace verbix::backend::test {
 namespace {
 
-// The demo shop with a till signed in on its register as "demo-till".
-void demo_shop(const std::filesystem::path& file) {
-  store::Db db(file, store::Mode::kWriter);
-  ASSERT_TRUE(store::migrate(db, store::shop_migrations()));
-  ASSERT_TRUE(seed::seed_demo(db));
-  auto now = std::chrono::system_clock::now();
-  db.exec(
-      "INSERT INTO devices (organisation_id, device_key, created_at)"
-      " SELECT id, 'demo-device', '2026-01-01T00:00:00.000Z' FROM organisations");
-  db.query(
-        "INSERT INTO pos_sessions (organisation_id, device_id, account_id, user_id, branch_id,"
-        " register_id, token_hash, created_at, expires_at)"
-        " SELECT o.id, d.id, u.id, u.id, b.id, r.id, ?1, ?2, ?3 FROM organisations o"
-        " JOIN devices d ON d.organisation_id = o.id JOIN users u ON u.organisation_id = o.id"
-        " JOIN branches b ON b.organisation_id = o.id JOIN registers r ON r.branch_id = b.id"
-        " WHERE u.role = 'owner' ORDER BY b.id, r.id LIMIT 1")
-      .bind_all(store::token_hash("demo-till"), iso8601(now), iso8601(now + std::chrono::hours(1)))
-      .run();
-}
-
 TEST(SellingHttp, TheDemoCatalogSellsAndTheSaleOutlivesARestart) {
   verbix::test::TempDir dir;
-  demo_shop(dir / "shop.sqlite");
-  const std::map<std::string, std::string> till{{"Authorization", "Bearer demo-till"},
-                                                {"Content-Type", "application/json"}};
+  const auto till = seed_demo_till(dir / "shop.sqlite").headers();
   json sold;
   {
     BackendProcess backend(dir / "shop.sqlite");
@@ -94,6 +72,75 @@ TEST(SellingHttp, TheDemoCatalogSellsAndTheSaleOutlivesARestart) {
   HttpReply again = restarted.request("POST", commands, till, R"({"command":"close_shift"})");
   EXPECT_EQ(again.status, 409) << again.body;
   EXPECT_EQ(again.json_body()["code"], "SHIFT_NOT_OPEN");
+}
+
+const std::map<std::string, std::string> kTill = DemoTill{}.headers();
+
+// A cash or card sale of `qty` of the catalog's product at `index`.
+HttpReply sell(BackendProcess& backend, const json& catalog, int index, int qty,
+               const std::string& method) {
+  const json& product = catalog["products"][index];
+  std::int64_t total = qty * product["price"].get<std::int64_t>();
+  json body = {{"clientSaleId", "day-" + std::to_string(index)},
+               {"items",
+                {{{"type", "product"},
+                  {"productId", product["id"]},
+                  {"name", product["name"]},
+                  {"qty", qty},
+                  {"price", product["price"]}}}},
+               {"total", total},
+               {"payments", {{{"method", method}, {"amount", total}, {"currency", "UZS"}}}}};
+  return backend.request("POST", "/api/sales", kTill, body.dump());
+}
+
+// The shop goes from its store to an SQLite file and back into a new store of
+// the engine under test (on a PostgreSQL run: to SQLite and back), and the
+// till signed in before the move sells on after it.
+TEST(SellingHttp, TheShopMovesToAnotherStoreAndItsTillSellsOn) {
+  verbix::test::TempDir dir;
+  seed_demo_till(dir / "shop.sqlite");
+  const store::Location shop = store_at(dir / "shop.sqlite");
+  json catalog;
+  json sales;
+  {
+    BackendProcess backend(dir / "shop.sqlite");
+    ASSERT_EQ(
+        backend.request("POST", "/api/shifts/open", kTill, R"({"clientShiftId":"day"})").status,
+        200);
+    catalog =
+        backend.get("/api/products?limit=20&sort=name&direction=ascending", kTill).json_body();
+    for (int i = 0; i < 4; ++i) {
+      HttpReply sale = sell(backend, catalog, i, 1 + i % 2, i % 2 == 0 ? "cash" : "card");
+      ASSERT_EQ(sale.status, 200) << sale.body;
+    }
+    sales = backend.get("/api/sales", kTill).json_body()["sales"];
+    ASSERT_EQ(sales.size(), 4u);
+    ASSERT_EQ(backend.stop(SIGTERM), 0);
+  }
+
+  const std::string moved = (dir / "moved.sqlite").string();
+  const store::Location back = store_at(dir / "back.sqlite");
+  ExitResult there =
+      run_backend_to_exit({"copy-store", shop.target, moved}, std::chrono::seconds(60));
+  ASSERT_EQ(there.exit_code, 0) << there.output;
+  EXPECT_NE(there.output.find("sales: 4 rows, sums agree"), std::string::npos) << there.output;
+  ExitResult home =
+      run_backend_to_exit({"copy-store", moved, back.target}, std::chrono::seconds(60));
+  ASSERT_EQ(home.exit_code, 0) << home.output;
+  // A store that already holds a shop is never written into.
+  ExitResult over =
+      run_backend_to_exit({"copy-store", moved, shop.target}, std::chrono::seconds(60));
+  EXPECT_EQ(over.exit_code, 1) << over.output;
+  EXPECT_NE(over.output.find("already holds shop data"), std::string::npos) << over.output;
+
+  BackendProcess moved_backend(dir / "back.sqlite");
+  HttpReply listed = moved_backend.get("/api/sales", kTill);
+  ASSERT_EQ(listed.status, 200) << listed.body;
+  EXPECT_EQ(listed.json_body()["sales"], sales);
+  // New rows take ids after the copied ones.
+  HttpReply next = sell(moved_backend, catalog, 5, 1, "cash");
+  ASSERT_EQ(next.status, 200) << next.body;
+  EXPECT_EQ(moved_backend.get("/api/sales", kTill).json_body()["sales"].size(), 5u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "support/backend_process.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
+#include "support/test_store.h"
 
 namespace verbix::backend::test {
 namespace {
@@ -130,16 +131,16 @@ TEST(BackendStartup, FailuresStopTheProcessWithAReason) {
   verbix::test::TempDir dir;
   {
     // A database written by a newer program.
-    store::Db db(dir / "newer.sqlite", store::Mode::kWriter);
-    db.exec(
+    store::Db db(store_at(dir / "newer.sqlite"), store::Mode::kWriter);
+    db.exec(db.dialect().schema(
         "CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY, name TEXT,"
-        " applied_at TEXT); INSERT INTO schema_migrations VALUES (9999, 'x', '')");
+        " applied_at TEXT); INSERT INTO schema_migrations VALUES (9999, 'x', '')"));
   }
   const std::string garbage = "this is not a database, but someone's notes\n";
   std::ofstream(dir / "notes.txt") << garbage;
   BackendProcess running(dir / "shop.sqlite");
   std::string busy = "127.0.0.1:" + std::to_string(running.port());
-  std::string db = (dir / "other.sqlite").string();
+  std::string db = store_at(dir / "other.sqlite").target;
   struct Case {
     std::vector<std::string> args;
     int exit_code;
@@ -151,7 +152,9 @@ TEST(BackendStartup, FailuresStopTheProcessWithAReason) {
            Case{{"--db", db, "--listen", "127.0.0.1"}, 2, "--listen"},
            Case{{"--db", db, "--listen", "nowhere:80"}, 2, "--listen"},
            Case{{"--db", db, "--listen", busy}, 1, "cannot bind"},
-           Case{{"--db", (dir / "newer.sqlite").string(), "--listen", "127.0.0.1:0"}, 1, "newer"},
+           Case{{"--db", store_at(dir / "newer.sqlite").target, "--listen", "127.0.0.1:0"},
+                1,
+                "newer"},
            Case{{"--db", (dir / "notes.txt").string(), "--listen", "127.0.0.1:0"},
                 1,
                 "not a database"},
@@ -170,7 +173,7 @@ TEST(BackendStartup, FailuresStopTheProcessWithAReason) {
 TEST(BackendStartup, FoldersThatDoNotExistYetAreNotFatal) {
   verbix::test::TempDir dir;
   {
-    store::Db db(dir / "shop.sqlite", store::Mode::kWriter);
+    store::Db db(store_at(dir / "shop.sqlite"), store::Mode::kWriter);
     ASSERT_TRUE(store::migrate(db, store::shop_migrations()).has_value());
     insert_session(db, "t", std::chrono::system_clock::now() + std::chrono::hours(1));
   }
@@ -195,9 +198,12 @@ TEST(BackendHttp, SigtermExitsCleanlyAndLeavesTheDatabaseIntact) {
     EXPECT_EQ(backend.get("/api/health").status, 200);
     EXPECT_EQ(backend.stop(signal_number), 0);
   }
-  store::Db db(dir / "shop.sqlite", store::Mode::kReader);
-  EXPECT_EQ(scalar<std::string>(db, "SELECT integrity_check AS v FROM pragma_integrity_check"),
-            "ok");
+  store::Db db(store_at(dir / "shop.sqlite"), store::Mode::kReader);
+  if (!testing_postgres()) {
+    // An SQLite file is the backend's own to keep whole; PostgreSQL's are the server's.
+    EXPECT_EQ(scalar<std::string>(db, "SELECT integrity_check AS v FROM pragma_integrity_check"),
+              "ok");
+  }
   EXPECT_EQ(scalar<int>(db, "SELECT COUNT(*) AS v FROM organisations"), 1);
   EXPECT_GE(scalar<int>(db, "SELECT COUNT(*) AS v FROM schema_migrations"), 1);
 }

@@ -8,6 +8,7 @@
 #include "support/backend_process.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
+#include "support/test_store.h"
 
 namespace verbix::backend::test {
 namespace {
@@ -37,7 +38,7 @@ class UpdatesHttpTest : public ::testing::Test {
   // The store holds a live session for "till-token" and an expired one for "old-token".
   BackendProcess start(std::vector<std::string> extra = {}) {
     if (!fs::exists(dir / "shop.sqlite")) {
-      store::Db db(dir / "shop.sqlite", store::Mode::kWriter);
+      store::Db db(store_at(dir / "shop.sqlite"), store::Mode::kWriter);
       EXPECT_TRUE(store::migrate(db, store::shop_migrations()).has_value());
       insert_session(db, "till-token", std::chrono::system_clock::now() + std::chrono::hours(1));
       insert_session(db, "old-token", std::chrono::system_clock::now() - std::chrono::hours(1));

@@ -10,6 +10,7 @@
 #include "support/backend_process.h"
 #include "support/demo_sign_ins.h"
 #include "support/temp_dir.h"
+#include "support/test_store.h"
 #include "support/till.h"
 
 namespace verbix::backend::test {
@@ -21,7 +22,7 @@ constexpr int kCustomerContacts = 304;
 TEST(Upgrade, AShopThatHadThePrintingStepsStartsAndServesItsCustomers) {
   verbix::test::TempDir dir;
   {
-    store::Db db(dir / "shop.sqlite", store::Mode::kWriter);
+    store::Db db(store_at(dir / "shop.sqlite"), store::Mode::kWriter);
     std::vector<store::Migration> before;
     for (const store::Migration& step : store::shop_migrations()) {
       if (step.version != kCustomerContacts) before.push_back(step);
@@ -43,7 +44,7 @@ TEST(Upgrade, AShopThatHadThePrintingStepsStartsAndServesItsCustomers) {
   EXPECT_FALSE(clients.json_body()["clients"].empty()) << clients.body;
   EXPECT_EQ(backend.stop(SIGTERM), 0);
 
-  store::Db db(dir / "shop.sqlite", store::Mode::kReader);
+  store::Db db(store_at(dir / "shop.sqlite"), store::Mode::kReader);
   EXPECT_TRUE(db.query("SELECT 1 AS v FROM schema_migrations WHERE version = ?1")
                   .bind_all(kCustomerContacts)
                   .first([](store::Row row) { return row.get<int>("v"); })

@@ -45,7 +45,8 @@ class AdminApprovalTest : public ::testing::Test {
                 .prepare =
                     [this](store::Db& db) {
                       shop = make_shop(db);
-                      db.exec("CREATE TABLE test_refunds (id INTEGER PRIMARY KEY, text TEXT)");
+                      db.exec(db.dialect().schema(
+                          "CREATE TABLE test_refunds (id INTEGER PRIMARY KEY, text TEXT)"));
                     }}) {
     server.set_now(start);
     cashier.open(shop.code, shop.cashier.login, shop.cashier.password, shop.centre_1,

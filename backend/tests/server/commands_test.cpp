@@ -32,7 +32,8 @@ TestServer::Setup shop_server(Shop& shop) {
               },
           .prepare =
               [&shop](store::Db& db) {
-                db.exec("CREATE TABLE test_shift_closes (register_id INTEGER NOT NULL)");
+                db.exec(db.dialect().schema(
+                    "CREATE TABLE test_shift_closes (register_id INTEGER NOT NULL)"));
                 ShopRows rows(db);
                 auto org = rows.organisation();
                 auto branch = rows.branch(org);

@@ -96,7 +96,8 @@ TestServer::Setup notes(std::function<Checked<>(Call&)> refuse = {},
           },
       .prepare =
           [](store::Db& db) {
-            db.exec("CREATE TABLE test_notes (id INTEGER PRIMARY KEY, text TEXT NOT NULL)");
+            db.exec(db.dialect().schema(
+                "CREATE TABLE test_notes (id INTEGER PRIMARY KEY, text TEXT NOT NULL)"));
           },
   };
 }

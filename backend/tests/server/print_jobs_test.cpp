@@ -130,9 +130,9 @@ TEST(Precheck, IsRefusedForATargetThatCannotPrintAndLeavesTheKeyFree) {
 
 // Sales of the test's own, read back for reprints as the sales family would.
 void create_test_sales(store::Db& db) {
-  db.exec(
+  db.exec(db.dialect().schema(
       "CREATE TABLE test_sales (id INTEGER PRIMARY KEY, organisation_id INTEGER NOT NULL,"
-      " record TEXT NOT NULL)");
+      " record TEXT NOT NULL)"));
 }
 
 std::optional<json> find_test_sale(store::Db& db, std::int64_t organisation_id,

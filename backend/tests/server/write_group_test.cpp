@@ -119,12 +119,13 @@ struct NoteServer {
                 },
             .prepare =
                 [](store::Db& db) {
-                  db.exec("CREATE TABLE test_notes (id INTEGER PRIMARY KEY, text TEXT UNIQUE)");
+                  db.exec(db.dialect().schema(
+                      "CREATE TABLE test_notes (id INTEGER PRIMARY KEY, text TEXT UNIQUE)"));
                   db.exec("INSERT INTO test_notes (text) VALUES ('unique')");
-                  db.exec("CREATE TABLE test_parent (id INTEGER PRIMARY KEY)");
-                  db.exec(
+                  db.exec(db.dialect().schema("CREATE TABLE test_parent (id INTEGER PRIMARY KEY)"));
+                  db.exec(db.dialect().schema(
                       "CREATE TABLE test_child (parent_id INTEGER REFERENCES test_parent (id)"
-                      " DEFERRABLE INITIALLY DEFERRED)");
+                      " DEFERRABLE INITIALLY DEFERRED)"));
                 },
             .options = {.write_group = limits},
             .publish =

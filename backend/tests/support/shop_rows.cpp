@@ -41,7 +41,8 @@ Session ShopRows::sign_in(const std::string& token, std::int64_t organisation_id
                           std::optional<std::int64_t> register_id) {
   const auto now = std::chrono::system_clock::now();
   if (branch_id) {
-    db_.query("INSERT OR IGNORE INTO user_branches (user_id, branch_id) VALUES (?1, ?2)")
+    db_.query(
+           "INSERT INTO user_branches (user_id, branch_id) VALUES (?1, ?2) ON CONFLICT DO NOTHING")
         .bind_all(user_id, *branch_id)
         .run();
   }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "store/location.h"
 
@@ -18,5 +19,15 @@ bool testing_postgres();
 // the first time the path is asked for and the same database after that, so
 // a test that restarts the backend on one path finds its data again.
 store::Location store_at(const std::filesystem::path& file);
+
+// Returns once a connection to the store at `file` waits for a lock (for the
+// writer's lock, or a row another transaction holds); throws after 30 s.
+// SQLite shows no waiting connection: there it gives other processes half a
+// second to reach their BEGIN.
+void await_waiting_writer(const std::filesystem::path& file);
+
+// Every byte the store at `file` keeps, for looking for what must never be
+// stored: the SQLite file and its WAL, or a dump of the PostgreSQL database.
+std::string store_contents(const std::filesystem::path& file);
 
 }  // namespace verbix::backend::test

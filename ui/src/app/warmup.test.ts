@@ -1,6 +1,7 @@
 import { QueryClient } from '@tanstack/react-query';
 import { describe, expect, it } from 'vitest';
 import { sellingKeys } from '../core/selling';
+import { mapProduct } from '../domain/catalog/product';
 import { startWarmup, type WarmupDeps } from './warmup';
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 20));
@@ -18,14 +19,14 @@ function fakeShop(size: number) {
     inFlight -= 1;
     return value;
   };
-  const catalog = Array.from({ length: size }, (_, index) => ({ id: String(index + 1) }));
+  const catalog = Array.from({ length: size }, (_, index) => mapProduct({ id: index + 1 }, { backendUrl: '' }));
   const shop: WarmupDeps['shop'] = {
     getProductsPage: (_till, page) =>
       answer(`products ${page.offset}+${page.limit}`, { products: catalog.slice(page.offset, page.offset + page.limit), total: size }),
     getProductCategories: (branchId) => answer(`categories ${branchId}`, []),
-    getCurrencyConfig: () => answer('currency', {}),
+    getCurrencyConfig: () => answer('currency', null),
     getShiftSummary: () => answer('shift', null),
-    getFinanceWorkspace: (branchId) => answer(`finance ${branchId}`, {}),
+    getFinanceWorkspace: (branchId) => answer(`finance ${branchId}`, { categories: [], balances: [], operations: [] }),
   };
   return { shop, calls, mostInFlight: () => mostInFlight };
 }

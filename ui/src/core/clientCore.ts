@@ -17,6 +17,7 @@ import { createDataService, type DataService } from './data/dataService';
 import { createReachability, type Reachability } from './data/reachability';
 import { createCacheRefresher, createShopData, type ShopContext, type ShopData } from './data/shopData';
 import { createOfflineStore, type OfflineStore } from './offline/offlineStore';
+import { followSessionScope } from './offline/scope';
 import { realtimeClientId } from './realtime/clientIdentity';
 import { createFlusher } from './sync/flush';
 import { createActionSender } from './sync/queueActions';
@@ -121,7 +122,9 @@ export function createClientCore(env: ClientCoreEnv): ClientCore {
     database: databaseOfflineRecord(database),
     local,
     onStorageError: (message) => syncStatus.getState().setStorageError(message),
+    backendUrl: baseUrl,
   });
+  followSessionScope({ session: auth, organizationId: async () => (await vault.read())?.session.organization.id ?? '', store: offline });
   const loopback = isLoopbackBase(baseUrl());
   const reach = createReachability({
     loopback,
@@ -139,7 +142,7 @@ export function createClientCore(env: ClientCoreEnv): ClientCore {
     scheduleFlush: (delay) => sync?.scheduleFlush(delay),
     needsApproval: (action) => needsOnlineApproval(action, auth.getState().user?.adminApprovalPermissions),
   });
-  const shop = createShopData(data, request, loopback);
+  const shop = createShopData(data, request, loopback, baseUrl);
   const clientId = realtimeClientId(local);
   const shopContext = (): ShopContext | null => {
     const state = auth.getState();

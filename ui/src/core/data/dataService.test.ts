@@ -71,8 +71,8 @@ function setup(backend: { down: boolean; value: Row[] }) {
   });
   const spec: ReadSpec<Row[]> = {
     remote,
-    write: (cache, value) => void (cache.customers = value),
-    read: (cache) => cache.customers,
+    write: (cache, value) => void (cache.orders = value),
+    read: (cache) => cache.orders,
   };
   return { service, spec, remote, scheduleFlush, store, advance: (ms: number) => (now += ms) };
 }

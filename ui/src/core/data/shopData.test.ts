@@ -3,9 +3,11 @@ import { fileURLToPath } from 'node:url';
 import { describe, expect, it, vi } from 'vitest';
 import { ApiConnectionError, ApiHttpError } from '../api/errors';
 import type { RequestFn } from '../api/request';
-import { readCache } from '../offline/cache';
+import { mapJournalSale } from '../../domain/sale/journalSale';
+import { readCache, type Row } from '../offline/cache';
 import { createOfflineStore } from '../offline/offlineStore';
-import type { Json } from '../offline/record';
+
+type Json = Row;
 import { memoryStorage, safeStorage } from '../storage/keyValue';
 import { createSyncStatusStore } from '../sync/syncStatusStore';
 import { createDataService } from './dataService';
@@ -14,7 +16,9 @@ import { REFRESHED_RESOURCES } from './refreshedResources';
 import { cachedShiftFor, createCacheRefresher, createShopData, mergeProductPage, runLimited, withPendingSales } from './shopData';
 
 const product = (id: number, name = `P${String(id).padStart(4, '0')}`): Json => ({ id, name, stock: 5 });
-const ids = (list: readonly Json[]) => list.map((item) => item.id);
+// Product ids as the backend sends them (numbers); the copy holds them as texts.
+const ids = (list: readonly { id?: unknown }[]) => list.map((item) => Number(item.id));
+const saleIds = (list: readonly { id: string }[]) => list.map((item) => item.id);
 
 // A backend of one shop that can go away, in front of a real data service and offline store.
 function shop(products: Json[]) {
@@ -133,7 +137,8 @@ describe('catalog pages in the offline copy', () => {
     ['a product that moved onto this page is not kept twice', [1, 2, 3, 4], [1, 3], 0, 3, [1, 3, 4]],
     ['the first page of a catalog with one product', [1, 2, 3], [7], 0, 1, [7]],
   ])('%s', (_name, known, page, offset, total, expected) => {
-    expect(ids(mergeProductPage(known.map((id) => product(id)), page.map((id) => product(id)), offset, total))).toEqual(expected);
+    const entry = (id: number) => ({ id: String(id) });
+    expect(ids(mergeProductPage(known.map(entry), page.map(entry), offset, total))).toEqual(expected);
   });
 
   it('answers the whole catalog from the copy without the backend, also after a refresh cut short', async () => {
@@ -198,16 +203,16 @@ describe('the journal with sales still in the queue', () => {
     ['a queued sale that arrived is shown once, as the backend has it', [{ id: '8', clientSaleId: 'k1' }], [pending('local-sale-1-a', 'k1')], ['8']],
     ['sales the backend no longer lists are not kept', [], [{ id: '5', clientSaleId: 'k5' }], []],
   ])('%s', (_name, fresh: Json[], known: Json[], expected) => {
-    expect(ids(withPendingSales(fresh, known))).toEqual(expected);
+    expect(saleIds(withPendingSales(fresh.map(mapJournalSale), known.map(mapJournalSale)))).toEqual(expected);
   });
 
   it('keeps the queued sale in the copy when the backend answers the journal without it', async () => {
     const { backend, data, store, goAway, cache } = shop([]);
-    await store.update((record) => void (record.cache.sales = [pending('local-sale-1-a', 'k1')]));
+    await store.update((record) => void (record.cache.sales = [mapJournalSale(pending('local-sale-1-a', 'k1'))]));
     backend.sales = [{ id: '7', clientSaleId: 'k7' }];
-    expect(ids(await data.getSales('b1'))).toEqual(['7']);
-    expect(ids((await cache()).sales)).toEqual(['local-sale-1-a', '7']);
+    expect(saleIds(await data.getSales('b1'))).toEqual(['7']);
+    expect(saleIds((await cache()).sales)).toEqual(['local-sale-1-a', '7']);
     goAway();
-    expect(ids(await data.getSales('b1'))).toEqual(['local-sale-1-a', '7']);
+    expect(saleIds(await data.getSales('b1'))).toEqual(['local-sale-1-a', '7']);
   });
 });

@@ -1,13 +1,23 @@
 import { isNetworkTypeFailure } from '../api/errors';
 import { queryString, type JsonObject, type RequestFn } from '../api/request';
-import { isObject, textOr } from '../../domain/shared/json';
-import { PRODUCT_CACHE_LIMIT, type CacheListField, type OfflineCache, type Row } from '../offline/cache';
+import { mapCategory } from '../../domain/catalog/category';
+import { mapProduct, type Product } from '../../domain/catalog/product';
+import { mapCustomer } from '../../domain/customer/customer';
+import { mapFinanceWorkspace, type FinanceWorkspace } from '../../domain/finance/financeWorkspace';
+import { mapLoyaltyRule } from '../../domain/loyalty/loyaltyRule';
+import { mapCurrencyConfig, type CurrencyConfig } from '../../domain/money/currency';
+import { mapJournalSale, type JournalSale } from '../../domain/sale/journalSale';
+import { isObject } from '../../domain/shared/json';
+import { mapShift, type Shift } from '../../domain/shift/shiftRecord';
+import { PRODUCT_CACHE_LIMIT, type OfflineCache, type Row } from '../offline/cache';
 import { isLocalId } from '../offline/record';
 import type { DataService, ReadOptions } from './dataService';
 import { fullRefreshTasks, REFRESHED_RESOURCES, touchedRefreshTasks, type RefreshedResource } from './refreshedResources';
 
-// The shop's data as screens read it, each through the offline copy with its own options. Records
-// stay as the backend sends them; screens map them with the domain's mappers.
+// The shop's data as screens read it, each through the offline copy with its own options. What the
+// till changes offline (products, sales, customers, the shift, the finance workspace) is mapped
+// into the domain's records once, as the backend's answer arrives, and the copy holds those; the
+// other lists stay as the backend sends them.
 
 export interface ShopContext {
   branchId: string;
@@ -21,10 +31,13 @@ const list = (answer: JsonObject, key: string): Row[] => {
   return Array.isArray(value) ? value.filter(isObject) : [];
 };
 const recordOrNull = (value: unknown): Row | null => (isObject(value) ? value : null);
-const text = (value: unknown): string => textOr(value);
+const asIs = (json: Row): Row => json;
+
+// The fields of the copy that hold a list.
+type ListField = { [K in keyof OfflineCache]-?: OfflineCache[K] extends readonly unknown[] ? K : never }[keyof OfflineCache];
 
 export interface ProductPage {
-  products: Row[];
+  products: Product[];
   total: number;
 }
 
@@ -33,17 +46,17 @@ const CATALOG_CEILING = 10_000;
 const CATALOG_PAGE = 200;
 
 // The branch the copy's products belong to, or '' when the copy does not say.
-const productBranch = (cache: OfflineCache): string => text(cache.productCacheScope?.branchId);
+const productBranch = (cache: OfflineCache): string => cache.productCacheScope?.branchId ?? '';
 
 // A page of the catalog takes the place in the copy's list of what it replaces: from where the
 // copy had its first product to where it had its last (its own offsets when the copy had neither),
 // so products that moved between pages are neither lost nor kept twice. The products after it stay
 // until their own page arrives, so a refresh cut short by the backend going away keeps the rest of
 // the catalog; the last page ends the list.
-export function mergeProductPage(known: readonly Row[], page: readonly Row[], offset: number, total: number): Row[] {
-  const fresh = new Set(page.map((product) => text(product.id)));
-  const stale = (list: readonly Row[]) => list.filter((product) => !fresh.has(text(product.id)));
-  const at = (product: Row | undefined) => (product ? known.findIndex((entry) => text(entry.id) === text(product.id)) : -1);
+export function mergeProductPage<T extends { id: string }>(known: readonly T[], page: readonly T[], offset: number, total: number): T[] {
+  const fresh = new Set(page.map((product) => product.id));
+  const stale = (list: readonly T[]) => list.filter((product) => !fresh.has(product.id));
+  const at = (product: T | undefined) => (product ? known.findIndex((entry) => entry.id === product.id) : -1);
   const first = at(page[0]);
   const last = at(page[page.length - 1]);
   const start = first >= 0 ? Math.min(first, offset) : offset;
@@ -53,7 +66,7 @@ export function mergeProductPage(known: readonly Row[], page: readonly Row[], of
 }
 
 // The copy's products answer for the branch they were loaded for only.
-export function cachedProductsFor(cache: OfflineCache, branchId: string): Row[] | null {
+export function cachedProductsFor(cache: OfflineCache, branchId: string): Product[] | null {
   const products = cache.products;
   const scope = productBranch(cache);
   return scope === '' || scope === branchId ? products : null;
@@ -61,32 +74,35 @@ export function cachedProductsFor(cache: OfflineCache, branchId: string): Row[] 
 
 // The backend's journal, with the sales this till recorded offline that the backend does not have
 // yet (told by their clientSaleId): their money is in the drawer and their goods off the shelf.
-export function withPendingSales(fresh: readonly Row[], known: readonly Row[]): Row[] {
-  const arrived = new Set(fresh.map((sale) => text(sale.clientSaleId)).filter((key) => key !== ''));
-  const pending = known.filter((sale) => sale.offlinePending === true && isLocalId(sale.id) && !arrived.has(text(sale.clientSaleId)));
+export function withPendingSales(fresh: readonly JournalSale[], known: readonly JournalSale[]): JournalSale[] {
+  const arrived = new Set(fresh.map((sale) => sale.clientSaleId).filter((key) => key !== ''));
+  const pending = known.filter((sale) => sale.offlinePending && isLocalId(sale.id) && !arrived.has(sale.clientSaleId));
   return [...pending, ...fresh];
 }
 
 // The copy holds one shift: it answers only for the register it was opened on.
-export function cachedShiftFor(cache: OfflineCache, registerId: string): Row | null {
+export function cachedShiftFor(cache: OfflineCache, registerId: string): Shift | null {
   const shift = cache.shift;
   if (!shift) return null;
-  const register = text(shift.registerId);
-  return register === '' || register === registerId ? shift : null;
+  return shift.registerId === null || shift.registerId === registerId ? shift : null;
 }
 
-export function createShopData(service: DataService, request: RequestFn, loopback: boolean) {
+// `backendUrl` is the backend's address, against which product images are made absolute.
+export function createShopData(service: DataService, request: RequestFn, loopback: boolean, backendUrl: () => string = () => '') {
   const pick = (normal: number, local: number) => (loopback ? local : normal);
 
-  const cachedList = (path: string, key: string, field: CacheListField, options: ReadOptions) => () =>
-    service.read<Row[]>(
-      {
-        remote: async () => list(await request(path), key),
-        write: (cache, value) => void (cache[field] = value),
-        read: (cache) => cache[field],
-      },
-      options,
-    );
+  // A list of the copy read through it; the backend's records are mapped with `map` on arrival.
+  const cachedList =
+    <K extends ListField>(path: string, key: string, field: K, map: (json: Row) => OfflineCache[K][number], options: ReadOptions = {}) =>
+    () =>
+      service.read<OfflineCache[K]>(
+        {
+          remote: async () => list(await request(path), key).map(map) as OfflineCache[K],
+          write: (cache, value) => void (cache[field] = value),
+          read: (cache) => cache[field],
+        },
+        options,
+      );
 
   const productsPage = (context: ShopContext, page: { limit: number; offset: number; q?: string; category?: string }) =>
     service.read<ProductPage>(
@@ -106,7 +122,8 @@ export function createShopData(service: DataService, request: RequestFn, loopbac
                 direction: 'asc',
               }),
           );
-          return { products: list(answer, 'products'), total: Number(answer.total ?? 0) };
+          const products = list(answer, 'products').map((product) => mapProduct(product, { backendUrl: backendUrl() }));
+          return { products, total: Number(answer.total ?? 0) };
         },
         write: (cache, value) => {
           // An empty answer with total 0 leaves the copy alone; only the plain pages feed it.
@@ -114,7 +131,7 @@ export function createShopData(service: DataService, request: RequestFn, loopbac
           const known = cachedProductsFor(cache, context.branchId) ?? [];
           cache.products = mergeProductPage(known, value.products, page.offset, value.total);
           cache.productCatalogTotal = value.total;
-          cache.productCacheScope = { ...cache.productCacheScope, branchId: context.branchId };
+          cache.productCacheScope = { organizationId: cache.productCacheScope?.organizationId ?? '', branchId: context.branchId };
         },
         read: (cache) => {
           const products = cachedProductsFor(cache, context.branchId);
@@ -122,7 +139,7 @@ export function createShopData(service: DataService, request: RequestFn, loopbac
           const needle = page.q?.trim().toLowerCase() ?? '';
           const matching = products.filter(
             (product) =>
-              (!needle || (typeof product.name === 'string' && product.name.toLowerCase().includes(needle))) &&
+              (!needle || product.name.toLowerCase().includes(needle)) &&
               (!page.category || page.category === 'Все' || product.category === page.category),
           );
           return { products: matching.slice(page.offset, page.offset + page.limit), total: matching.length };
@@ -132,50 +149,49 @@ export function createShopData(service: DataService, request: RequestFn, loopbac
     );
 
   const reads = {
-    getStores: cachedList('/branches', 'branches', 'stores', { forceRemote: true, timeoutMs: pick(2500, 4000) }),
+    getStores: cachedList('/branches', 'branches', 'stores', asIs, { forceRemote: true, timeoutMs: pick(2500, 4000) }),
     getRegisters: (branchId: string) =>
-      cachedList('/pos/registers' + queryString({ branchId }), 'registers', 'registers', { preferCache: true })(),
+      cachedList('/pos/registers' + queryString({ branchId }), 'registers', 'registers', asIs, { preferCache: true })(),
     getProductCategories: (branchId: string) =>
-      cachedList('/categories' + queryString({ branchId }), 'categories', 'productCategories', {})(),
+      cachedList('/categories' + queryString({ branchId }), 'categories', 'productCategories', (category) => mapCategory(category, backendUrl()))(),
     getSales: (branchId?: string) =>
-      service.read<Row[]>({
-        remote: async () => list(await request('/sales' + queryString({ branchId })), 'sales'),
+      service.read<JournalSale[]>({
+        remote: async () => list(await request('/sales' + queryString({ branchId })), 'sales').map(mapJournalSale),
         write: (cache, value) => void (cache.sales = withPendingSales(value, cache.sales)),
         read: (cache) => cache.sales,
       }),
     // Balances decide what a receipt may take in bonuses or on credit: read fresh while the backend
     // answers, the copy only without it.
-    getCustomers: cachedList('/clients', 'clients', 'customers', { forceRemote: true, timeoutMs: pick(5000, 8000) }),
-    getPriceLists: cachedList('/client-price-lists', 'priceLists', 'priceLists', { forceRemote: true, timeoutMs: pick(8000, 5000) }),
-    getLoyaltyRules: cachedList('/pos/loyalty', 'rules', 'loyaltyRules', {}),
-    getPaymentMethods: cachedList('/payment-methods', 'paymentMethods', 'paymentMethods', { forceRemote: true }),
+    getCustomers: cachedList('/clients', 'clients', 'customers', mapCustomer, { forceRemote: true, timeoutMs: pick(5000, 8000) }),
+    getPriceLists: cachedList('/client-price-lists', 'priceLists', 'priceLists', asIs, { forceRemote: true, timeoutMs: pick(8000, 5000) }),
+    getLoyaltyRules: cachedList('/pos/loyalty', 'rules', 'loyaltyRules', mapLoyaltyRule),
+    getPaymentMethods: cachedList('/payment-methods', 'paymentMethods', 'paymentMethods', asIs, { forceRemote: true }),
     getCurrencyConfig: () =>
-      service.read<Row | null>({
-        remote: async () => recordOrNull((await request('/currency/config')).config),
+      service.read<CurrencyConfig | null>({
+        remote: async () => {
+          const { config } = await request('/currency/config');
+          return isObject(config) ? mapCurrencyConfig(config) : null;
+        },
         write: (cache, value) => void (cache.currencyConfig = value),
         read: (cache) => cache.currencyConfig,
       }),
     // Prefers the copy; after the till opened or closed a shift the caller asks for the backend.
     getShiftSummary: (context: Pick<ShopContext, 'branchId' | 'registerId' | 'userId'>, options: { forceRemote?: boolean } = {}) =>
-      service.read<Row | null>(
+      service.read<Shift | null>(
         {
-          remote: async () =>
-            recordOrNull(
-              (await request('/shifts/current' + queryString({ storeId: context.branchId, registerId: context.registerId, userId: context.userId || undefined }))).shift,
-            ),
+          remote: async () => {
+            const answer = await request('/shifts/current' + queryString({ storeId: context.branchId, registerId: context.registerId, userId: context.userId || undefined }));
+            return isObject(answer.shift) ? mapShift(answer.shift) : null;
+          },
           write: (cache, value) => void (cache.shift = value),
           read: (cache) => cachedShiftFor(cache, context.registerId),
         },
         options.forceRemote ? { forceRemote: true } : { preferCache: true },
       ),
     getFinanceWorkspace: (branchId: string) =>
-      service.read<Row>(
+      service.read<FinanceWorkspace>(
         {
-          remote: async () => {
-            const answer = await request('/finance' + queryString({ branchId }));
-            const body = recordOrNull(answer.finance) ?? answer;
-            return { categories: list(body, 'categories'), balances: list(body, 'balances'), operations: list(body, 'operations') };
-          },
+          remote: async () => mapFinanceWorkspace(await request('/finance' + queryString({ branchId }))),
           write: (cache, value) => void (cache.financeWorkspace = value),
           read: (cache) => cache.financeWorkspace,
         },
@@ -197,8 +213,8 @@ export function createShopData(service: DataService, request: RequestFn, loopbac
 
   // Every product of the branch, in pages by name, until the total or the ceiling; each page passes
   // through the copy, so without the backend the copy answers.
-  const catalog = async (context: ShopContext, ceiling = CATALOG_CEILING): Promise<Row[]> => {
-    const products: Row[] = [];
+  const catalog = async (context: ShopContext, ceiling = CATALOG_CEILING): Promise<Product[]> => {
+    const products: Product[] = [];
     for (let offset = 0; offset < ceiling; offset += CATALOG_PAGE) {
       const page = await productsPage(context, { limit: CATALOG_PAGE, offset });
       products.push(...page.products);

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { mapProduct } from '../../domain/catalog/product';
 import { memoryStorage, safeStorage } from '../storage/keyValue';
 import { createOfflineStore, DELAYED_WRITE_MS, LEGACY_OFFLINE_KEY, STORAGE_FAILURE_MESSAGE, WRITE_RETRY_MS } from './offlineStore';
 import { isLocalId, newLocalId, renumberSales, type OfflineRecord } from './record';
@@ -26,12 +27,13 @@ describe('offline store', () => {
   it('writes queue changes at once and coalesces plain cache changes', async () => {
     const host = recordIO();
     const store = createOfflineStore({ host, database: recordIO(), local: safeStorage(memoryStorage()) });
-    await store.update((record) => void (record.cache.products = [{ id: '1' }]));
-    await store.update((record) => void (record.cache.products = [{ id: '2' }]));
+    const product = (id: string) => mapProduct({ id }, { backendUrl: '' });
+    await store.update((record) => void (record.cache.products = [product('1')]));
+    await store.update((record) => void (record.cache.products = [product('2')]));
     expect(host.writes).toHaveLength(0);
     await vi.advanceTimersByTimeAsync(DELAYED_WRITE_MS);
     expect(host.writes).toHaveLength(1);
-    expect(host.writes[0]?.cache.products).toEqual([{ id: '2' }]);
+    expect(host.writes[0]?.cache.products.map((entry) => entry.id)).toEqual(['2']);
 
     await store.update((record) => void record.queue.push({ id: 'local-op-1-aaaaaa', action: 'createSale', args: [{}], createdAt: '' }));
     expect(host.writes).toHaveLength(2);
@@ -60,7 +62,7 @@ describe('offline store', () => {
     local.setItem(LEGACY_OFFLINE_KEY, JSON.stringify({ version: 1, cache: { customers: [{ id: 'c1' }] }, queue: [] }));
     const database = recordIO();
     const store = createOfflineStore({ host: null, database, local: safeStorage(local) });
-    expect((await store.load()).cache.customers).toEqual([{ id: 'c1' }]);
+    expect((await store.load()).cache.customers.map((customer) => customer.id)).toEqual(['c1']);
     expect(database.writes[0]?.cache).toMatchObject({ customers: [{ id: 'c1' }] });
     expect(local.data.has(LEGACY_OFFLINE_KEY)).toBe(false);
   });
@@ -94,17 +96,17 @@ describe('local ids and sale numbers', () => {
 
   it('numbers local sales after the highest number in creation order, and server sales by their id', () => {
     const sales = [
-      { id: 'local-sale-2-bbbbbb', createdAt: '2026-12-15T10:02:00Z' },
-      { id: '41', number: '#40' },
-      { id: '45' },
-      { id: 'local-sale-1-aaaaaa', createdAt: '2026-12-15T10:01:00Z' },
+      { id: 'local-sale-2-bbbbbb', number: '', createdAt: '2026-12-15T10:02:00Z' },
+      { id: '41', number: '#40', createdAt: '' },
+      { id: '45', number: '', createdAt: '' },
+      { id: 'local-sale-1-aaaaaa', number: '', createdAt: '2026-12-15T10:01:00Z' },
     ];
-    expect(renumberSales(sales)).toEqual([
-      { id: 'local-sale-2-bbbbbb', createdAt: '2026-12-15T10:02:00Z', number: '47' },
-      { id: '41', number: '#40' },
-      { id: '45', number: '45' },
-      { id: 'local-sale-1-aaaaaa', createdAt: '2026-12-15T10:01:00Z', number: '46' },
+    expect(renumberSales(sales)?.map((sale) => [sale.id, sale.number])).toEqual([
+      ['local-sale-2-bbbbbb', '47'],
+      ['41', '#40'],
+      ['45', '45'],
+      ['local-sale-1-aaaaaa', '46'],
     ]);
-    expect(renumberSales([{ id: '41', number: '40' }])).toBeNull();
+    expect(renumberSales([{ id: '41', number: '40', createdAt: '' }])).toBeNull();
   });
 });

@@ -2,8 +2,8 @@ import type { OfflineRecordIO } from '../auth/offlinePin/proofStore';
 import type { SafeStorage } from '../storage/keyValue';
 import { isResolvedFailure } from '../sync/queueRules';
 import { isObject } from '../../domain/shared/json';
-import { readCache } from './cache';
-import { normaliseRecord, renumberSales, type OfflineRecord } from './record';
+import { takeSignIn } from './cache';
+import { normaliseRecord, renumberSales, storedRecord, type OfflineRecord } from './record';
 import { realTimers } from '../timers';
 
 export const LEGACY_OFFLINE_KEY = 'gardenbook:offline-data';
@@ -17,6 +17,8 @@ export interface OfflineStoreDeps {
   // The page's database ("offline-data").
   database: OfflineRecordIO;
   local: SafeStorage;
+  // The backend's address, for the product images of a copy loaded from storage.
+  backendUrl?: () => string;
   // A write failed (message) or succeeded again (null).
   onStorageError?: (message: string | null) => void;
   now?: () => Date;
@@ -76,7 +78,7 @@ export function createOfflineStore(deps: OfflineStoreDeps): OfflineStore {
     const next = chain.then(async () => {
       if (!record) return;
       // The text is made at write time so a queued write carries the newest record.
-      const snapshot = JSON.parse(JSON.stringify(record)) as OfflineRecord;
+      const snapshot = storedRecord(record) as OfflineRecord;
       try {
         await target.write(snapshot);
         writtenQueues = queuesSignature(snapshot);
@@ -121,7 +123,7 @@ export function createOfflineStore(deps: OfflineStoreDeps): OfflineStore {
   const load = () => {
     loading ??= (async () => {
       const raw = await readFirst();
-      const loaded = normaliseRecord(raw, now().toISOString());
+      const loaded = normaliseRecord(raw, now().toISOString(), { backendUrl: deps.backendUrl?.() ?? '' });
       let changed = false;
       const sales = renumberSales(loaded.cache.sales);
       if (sales) {
@@ -155,11 +157,14 @@ export function createOfflineStore(deps: OfflineStoreDeps): OfflineStore {
     },
     idle: () => chain,
     asRecordIO: () => ({
-      read: async () => JSON.parse(JSON.stringify(await load())) as unknown,
+      read: async () => storedRecord(await load()),
+      // Only the sign-in's own fields are taken back: the rest of what the caller read may be
+      // older than the copy by now.
       async write(value) {
         const loaded = await load();
         const cache = isObject(value) ? value.cache : undefined;
-        if (isObject(cache)) loaded.cache = readCache({ ...loaded.cache, ...cache });
+        if (!isObject(cache)) return;
+        takeSignIn(loaded.cache, cache);
         await writeNow();
       },
     }),

@@ -3,12 +3,10 @@
 // offlineStore.ts keeps it in memory and on disk.
 
 import { isObject } from '../../domain/shared/json';
-import { readCache, type OfflineCache, type Row } from './cache';
+import { readCache, storedCache, type CacheReadOptions, type OfflineCache } from './cache';
 
 export { PRODUCT_CACHE_LIMIT } from './cache';
-
-// A record of the copy as the copy's effects in selling/offline read it.
-export type Json = Row;
+export { renumberSales } from '../../domain/sale/saleNumbers';
 
 export interface QueuedOperation {
   id: string;
@@ -42,7 +40,7 @@ export function emptyRecord(now: string): OfflineRecord {
 }
 
 // A record of another version or without a cache is replaced by an empty one.
-export function normaliseRecord(value: unknown, now: string): OfflineRecord {
+export function normaliseRecord(value: unknown, now: string, options: CacheReadOptions = {}): OfflineRecord {
   if (!isObject(value) || value.version !== 1 || !isObject(value.cache)) return emptyRecord(now);
   const list = (field: unknown) => (Array.isArray(field) ? field.filter(isOperation) : []);
   const idMap: Record<string, string> = {};
@@ -53,7 +51,7 @@ export function normaliseRecord(value: unknown, now: string): OfflineRecord {
   }
   return {
     version: 1,
-    cache: readCache(value.cache),
+    cache: readCache(value.cache, options),
     queue: list(value.queue),
     failedQueue: list(value.failedQueue),
     failedArchive: list(value.failedArchive),
@@ -75,48 +73,7 @@ export function isLocalId(id: unknown): boolean {
   return id.startsWith('local-') || !/^\d+$/.test(id);
 }
 
-function numberOf(value: unknown): number | null {
-  if (typeof value === 'number' && Number.isInteger(value) && value > 0) return value;
-  if (typeof value !== 'string') return null;
-  const text = value.trim().replace(/^#/, '');
-  return /^\d+$/.test(text) ? Number(text) : null;
-}
-
-// Local sales get numbers after the highest one in use, in the order they were made; server
-// sales without a number take their all-digit id. Returns null when nothing changed.
-export function renumberSales(sales: readonly Row[]): Row[] | null {
-  let highest = 0;
-  for (const sale of sales) {
-    const id = sale.id;
-    highest = Math.max(highest, numberOf(sale.number) ?? 0);
-    if (typeof id === 'number' || (typeof id === 'string' && /^\d+$/.test(id))) highest = Math.max(highest, Number(id));
-  }
-  const time = (sale: Row) => {
-    const at = Date.parse(typeof sale.createdAt === 'string' ? sale.createdAt : '');
-    return Number.isNaN(at) ? 0 : at;
-  };
-  const unnumberedLocal = sales
-    .map((sale, index) => ({ sale, index }))
-    .filter(
-      (entry) =>
-        typeof entry.sale.id === 'string' &&
-        entry.sale.id.startsWith('local-') &&
-        numberOf(entry.sale.number) === null,
-    )
-    .sort((a, b) => time(a.sale) - time(b.sale) || a.index - b.index);
-  if (unnumberedLocal.length === 0 && !sales.some(needsIdAsNumber)) return null;
-  const next = [...sales];
-  for (const { sale, index } of unnumberedLocal) {
-    highest += 1;
-    next[index] = { ...sale, number: String(highest) };
-  }
-  next.forEach((sale, index) => {
-    if (needsIdAsNumber(sale)) next[index] = { ...sale, number: String(sale.id) };
-  });
-  return next;
-}
-
-function needsIdAsNumber(sale: Row): boolean {
-  const id = sale.id;
-  return numberOf(sale.number) === null && (typeof id === 'number' || (typeof id === 'string' && /^\d+$/.test(id)));
+// The record as it is written to storage: plain JSON that normaliseRecord reads back to the same.
+export function storedRecord(record: OfflineRecord): unknown {
+  return JSON.parse(JSON.stringify({ ...record, cache: storedCache(record.cache) }));
 }

@@ -1,5 +1,4 @@
 import type { ClientCore } from '../clientCore';
-import { mapCustomer } from '../../domain/customer/customer';
 import { hasCapability } from '../../domain/access/capabilities';
 import type { ReceiptCurrencyConfig, ReceiptCustomer } from '../../domain/receipt';
 import { createDesktopPrintAgent } from './desktopPrintAgent';
@@ -21,7 +20,7 @@ function printingSources(core: ClientCore, cache: PrintingQueryCache) {
     fetchSettings,
     receiptSettings: (branchId: string) => loadReceiptSettings({ id: branchId }, cache, fetchSettings),
     findCustomer: async (customerId: string): Promise<ReceiptCustomer | null> =>
-      (await core.shop.getCustomers()).map(mapCustomer).find((customer) => customer.id === customerId) ?? null,
+      (await core.shop.getCustomers()).find((customer) => customer.id === customerId) ?? null,
     currencyConfig: () => (cache.getQueryData(['currency-config']) as ReceiptCurrencyConfig | undefined) ?? null,
   };
 }

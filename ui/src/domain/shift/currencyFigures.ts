@@ -113,8 +113,22 @@ export function periodTotalsByCurrency(
   return figures;
 }
 
-// "120 000 сум · $15" in the given order; currencies without an entry are left out.
+// "120 000 сум · $15" in the given order. Currencies with nothing in them are left out, so a
+// shop that took only sum is not shown "· $0 · 0 ₽"; with nothing at all it reads "0 сум".
 export function formatPerCurrency(amounts: PerCurrency<number>, order: readonly CurrencyCode[]): string {
-  const parts = order.filter((currency) => amounts[currency] !== undefined).map((currency) => formatMoney(amounts[currency] ?? 0, currency));
+  const held = order.filter((currency) => roundInCurrency(amounts[currency] ?? 0, currency) !== 0);
+  const parts = held.map((currency) => formatMoney(amounts[currency] ?? 0, currency));
   return parts.length > 0 ? parts.join(' · ') : formatMoney(0);
+}
+
+// One figure per currency out of the period's amounts ("Чистая выручка": total less refunds).
+export function perCurrencyOf(
+  figures: PerCurrency<CurrencyAmounts>,
+  figure: (amounts: CurrencyAmounts) => number,
+): PerCurrency<number> {
+  const result: PerCurrency<number> = {};
+  for (const [currency, amounts] of Object.entries(figures) as Array<[CurrencyCode, CurrencyAmounts]>) {
+    result[currency] = roundInCurrency(figure(amounts), currency) || 0;
+  }
+  return result;
 }

@@ -46,9 +46,12 @@ export function operationMovements(operations: readonly FinanceOperationRecord[]
 }
 
 // The opening count per currency, the base currency's from openingCash when the map lacks it.
+export function openingCash(shift: Pick<Shift, 'openingCash' | 'openingCashByCurrency'>): CashByCurrency {
+  return { [BASE_CURRENCY]: shift.openingCash, ...shift.openingCashByCurrency };
+}
+
 export function openingMovements(shift: Shift): CashMovement[] {
-  const counted: CashByCurrency = { [BASE_CURRENCY]: shift.openingCash, ...shift.openingCashByCurrency };
-  return Object.entries(counted).map(([currency, amount]) => ({ kind: 'opening', currency: currency as CashMovement['currency'], amount: amount ?? 0 }));
+  return Object.entries(openingCash(shift)).map(([currency, amount]) => ({ kind: 'opening', currency: currency as CashMovement['currency'], amount: amount ?? 0 }));
 }
 
 export interface DrawerSources {

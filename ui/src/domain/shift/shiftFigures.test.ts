@@ -91,8 +91,14 @@ describe('figures per currency', () => {
     });
   });
 
-  it('joins amounts per currency in the given order, leaving out those without one', () => {
-    expect(formatPerCurrency({ UZS: 127000, USD: 25 }, ['UZS', 'RUB', 'USD'])).toBe('127 000 сум · $25');
+  it.each([
+    ['in the given order, leaving out currencies without an entry', { UZS: 127000, USD: 25 }, '127 000 сум · $25'],
+    ['leaving out currencies with nothing in them', { UZS: 127000, USD: 0, RUB: 0 }, '127 000 сум'],
+    ['a foreign currency alone when the sum is nothing', { UZS: 0, USD: 12.5 }, '$12,50'],
+    ['a shortage is something', { UZS: -5000, RUB: 0 }, '-5 000 сум'],
+    ['nothing at all as no sum', { UZS: 0, USD: 0.001 }, '0 сум'],
+  ])('joins amounts per currency: %s', (_, amounts, text) => {
+    expect(formatPerCurrency(amounts, ['UZS', 'RUB', 'USD'])).toBe(text);
   });
 });
 

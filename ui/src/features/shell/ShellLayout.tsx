@@ -63,7 +63,10 @@ export function ShellLayout({ rules, children, onPreload }: ShellLayoutProps) {
   }, [host, device.mobile, core, toast]);
 
   const items = navigationItems(user, device, rules);
-  const chrome = !chromeHidden && overlayCount === 0;
+  const chrome = !chromeHidden;
+  // An open dialog hides the bars where they stand rather than removing them: they keep their
+  // room, so the screen under the dialog neither moves nor scrolls.
+  const overlay = overlayCount > 0;
   const phoneHeaderHidden = usePhoneHeaderHidden(chrome && device.mobile);
   const sidebarShown = chrome && !collapsed;
   const setCollapsed = (value: boolean) => shellLayoutStore.getState().setSidebarCollapsed(value);
@@ -72,7 +75,7 @@ export function ShellLayout({ rules, children, onPreload }: ShellLayoutProps) {
   };
 
   return (
-    <div className={`shell${sidebarShown ? ' shell--sidebar' : ''}`} data-mobile={device.mobile ? 'true' : 'false'}>
+    <div className={`shell${sidebarShown ? ' shell--sidebar' : ''}${overlay ? ' shell--overlay' : ''}`} data-mobile={device.mobile ? 'true' : 'false'}>
       {sidebarShown && (
         <>
           <div className="shell-backdrop" aria-hidden="true" onClick={() => setCollapsed(true)} />

@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import { acceptedCurrencies, BASE_CURRENCY, cleanAmountText, currencyName, formatMoney, parseAmountText, type CurrencyCode, type CurrencyConfig } from '../../domain/money/currency';
 import { cashCount, differenceText, shiftDialogHint, type CashCount } from '../../domain/shift/cashCount';
+import { formatPerCurrency } from '../../domain/shift/currencyFigures';
 import { cashDifference } from '../../domain/shift/shiftCash';
 import type { CashByCurrency } from '../../domain/shift/shiftRecord';
 import { Button, Dialog, NumericKeypad } from '../../ui';
@@ -45,46 +46,50 @@ export function CashCountDialog({ kind, config, expected, onSubmit, onClose }: C
         </>
       }
     >
-      <p className="shift-dialog__hint">{shiftDialogHint(kind, several)}</p>
-      {kind === 'close' && expected && (
-        <p className="shift-dialog__expected tabular">
-          Ожидаемые наличные: {currencies.map((currency) => formatMoney(expected[currency] ?? 0, currency)).join(' · ')}
-        </p>
-      )}
-      <div className="shift-dialog__cards">
-        {currencies.map((currency) => (
-          <div key={currency} className={currency === active ? 'cash-card cash-card--active' : 'cash-card'}>
-            <div className="cash-card__head">
-              <strong>{currencyName(currency)}</strong>
-              <span className="cash-card__code">{currency}</span>
-              {currency === config.baseCurrency && <span className="cash-card__mark">Основная</span>}
-            </div>
-            <label className="cash-card__field">
-              <span>{kind === 'open' ? 'Наличные на начало смены' : 'Наличные на конец смены'}</span>
-              <input
-                inputMode="decimal"
-                className="cash-card__input tabular"
-                value={texts[currency] ?? ''}
-                placeholder="0"
-                onFocus={() => setActive(currency)}
-                onChange={(event) => set(currency, event.target.value)}
-              />
-            </label>
-            {kind === 'close' && expected && (
-              <span className="cash-card__expected tabular">Ожидается {formatMoney(expected[currency] ?? 0, currency)}</span>
-            )}
-            {difference && (texts[currency] ?? '') !== '' && <CountDifference amount={difference[currency] ?? 0} currency={currency} />}
+      <div className="shift-dialog">
+        <div className="shift-dialog__main">
+          <p className="shift-dialog__hint">{shiftDialogHint(kind, several)}</p>
+          {kind === 'close' && expected && (
+            <p className="shift-dialog__expected tabular">
+              Ожидаемые наличные: {formatPerCurrency(expected, currencies)}
+            </p>
+          )}
+          <div className="shift-dialog__cards">
+            {currencies.map((currency) => (
+              <div key={currency} className={currency === active ? 'cash-card cash-card--active' : 'cash-card'}>
+                <div className="cash-card__head">
+                  <strong>{currencyName(currency)}</strong>
+                  <span className="cash-card__code">{currency}</span>
+                  {currency === config.baseCurrency && <span className="cash-card__mark">Основная</span>}
+                </div>
+                <label className="cash-card__field">
+                  <span>{kind === 'open' ? 'Наличные на начало смены' : 'Наличные на конец смены'}</span>
+                  <input
+                    inputMode="decimal"
+                    className="cash-card__input tabular"
+                    value={texts[currency] ?? ''}
+                    placeholder="0"
+                    onFocus={() => setActive(currency)}
+                    onChange={(event) => set(currency, event.target.value)}
+                  />
+                </label>
+                {kind === 'close' && expected && (
+                  <span className="cash-card__expected tabular">Ожидается {formatMoney(expected[currency] ?? 0, currency)}</span>
+                )}
+                {difference && (texts[currency] ?? '') !== '' && <CountDifference amount={difference[currency] ?? 0} currency={currency} />}
+              </div>
+            ))}
           </div>
-        ))}
+        </div>
+        <NumericKeypad
+          label={`Сумма, ${active}`}
+          value={texts[active] ?? ''}
+          decimals={active === BASE_CURRENCY ? 0 : 2}
+          maxLength={15}
+          backspaceLabel="Удалить цифру"
+          onChange={(text) => set(active, text)}
+        />
       </div>
-      <NumericKeypad
-        label={`Сумма, ${active}`}
-        value={texts[active] ?? ''}
-        decimals={active === BASE_CURRENCY ? 0 : 2}
-        maxLength={15}
-        backspaceLabel="Удалить цифру"
-        onChange={(text) => set(active, text)}
-      />
     </Dialog>
   );
 }

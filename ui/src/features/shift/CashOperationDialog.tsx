@@ -122,68 +122,74 @@ export function CashOperationDialog({ kind, till, config, onClose }: CashOperati
         </>
       }
     >
-      <p className="shift-dialog__hint">{info.subtitle}</p>
-      <div className="cash-op">
-        <label className="cash-op__field">
-          <span>Сумма</span>
-          <input
-            inputMode="decimal"
-            className="cash-card__input tabular"
-            value={amountText}
-            placeholder="0"
-            onChange={(event) => setAmountText(cleanAmountText(event.target.value, currency))}
-          />
-        </label>
-        {config.multiCurrencyEnabled && (
-          <div className="cash-op__chips" role="radiogroup" aria-label="Валюта">
-            {acceptedCurrencies(config).map((code) => (
-              <ChoiceChip
-                key={code}
-                role="radio"
-                active={code === currency}
-                onSelect={() => {
-                  setCurrency(code);
-                  setAmountText(cleanAmountText(amountText, code));
-                }}
-              >
-                {code}
-              </ChoiceChip>
-            ))}
-          </div>
-        )}
-        {equivalent && <p className="cash-op__equivalent tabular">{equivalent}</p>}
-        <label className="cash-op__field">
-          <span>Категория</span>
-          <select value={chosenCategory ?? ''} onChange={(event) => setCategoryId(event.target.value === '' ? null : Number(event.target.value))}>
-            <option value="">Без категории</option>
-            {shownCategories.map((category) => (
-              <option key={category.id} value={category.id}>
-                {category.name}
-              </option>
-            ))}
-          </select>
-        </label>
-        {workspace.isError && <p className="cash-op__note">Не удалось загрузить категории. Проверьте подключение и попробуйте снова.</p>}
-        <label className="cash-op__field">
-          <span>Баланс кассы</span>
-          <select value={chosenBalance ?? ''} onChange={(event) => setBalanceId(event.target.value === '' ? null : Number(event.target.value))} disabled={balances.length === 0}>
-            {balances.length === 0 && <option value="">—</option>}
-            {balances.map((balance) => (
-              <option key={balance.id} value={balance.id}>
-                {[balance.name, balance.branchName, formatSum(balance.balance)].filter(Boolean).join(' · ')}
-              </option>
-            ))}
-          </select>
-        </label>
-        {balances.length === 0 && workspace.isSuccess && <p className="cash-op__note">Баланс наличных будет создан автоматически при сохранении.</p>}
-        <label className="cash-op__field">
-          <span>Дата и время</span>
-          <input type="datetime-local" value={when} onChange={(event) => setWhen(event.target.value)} />
-        </label>
-        <label className="cash-op__field">
-          <span>Комментарий</span>
-          <input value={comment} placeholder="Например: инкассация, размен, ручной возврат..." onChange={(event) => setComment(event.target.value)} />
-        </label>
+      <div className="shift-dialog">
+        <div className="cash-op shift-dialog__main">
+          <p className="shift-dialog__hint">{info.subtitle}</p>
+          <label className="cash-op__field">
+            <span>Сумма</span>
+            <input
+              inputMode="decimal"
+              className="cash-card__input tabular"
+              value={amountText}
+              placeholder="0"
+              onChange={(event) => setAmountText(cleanAmountText(event.target.value, currency))}
+            />
+          </label>
+          {config.multiCurrencyEnabled && (
+            <div className="cash-op__chips" role="radiogroup" aria-label="Валюта">
+              {acceptedCurrencies(config).map((code) => (
+                <ChoiceChip
+                  key={code}
+                  role="radio"
+                  active={code === currency}
+                  onSelect={() => {
+                    setCurrency(code);
+                    setAmountText(cleanAmountText(amountText, code));
+                  }}
+                >
+                  {code}
+                </ChoiceChip>
+              ))}
+            </div>
+          )}
+          {equivalent && <p className="cash-op__equivalent tabular">{equivalent}</p>}
+          <label className="cash-op__field">
+            <span>Категория</span>
+            <select value={chosenCategory ?? ''} onChange={(event) => setCategoryId(event.target.value === '' ? null : Number(event.target.value))}>
+              <option value="">Без категории</option>
+              {shownCategories.map((category) => (
+                <option key={category.id} value={category.id}>
+                  {category.name}
+                </option>
+              ))}
+            </select>
+          </label>
+          {workspace.isPending && <p className="cash-op__note">Загружаем категории…</p>}
+          {workspace.isError && <p className="cash-op__note">Не удалось загрузить категории. Проверьте подключение и попробуйте снова.</p>}
+          {workspace.isSuccess && ofType.length === 0 && (
+            <p className="cash-op__note">Категории для этого типа операции пока не созданы. Операцию можно сохранить без категории.</p>
+          )}
+          <label className="cash-op__field">
+            <span>Баланс кассы</span>
+            <select value={chosenBalance ?? ''} onChange={(event) => setBalanceId(event.target.value === '' ? null : Number(event.target.value))} disabled={balances.length === 0}>
+              {balances.length === 0 && <option value="">—</option>}
+              {balances.map((balance) => (
+                <option key={balance.id} value={balance.id}>
+                  {[balance.name, balance.branchName, formatSum(balance.balance)].filter(Boolean).join(' · ')}
+                </option>
+              ))}
+            </select>
+          </label>
+          {balances.length === 0 && workspace.isSuccess && <p className="cash-op__note">Баланс наличных будет создан автоматически при сохранении.</p>}
+          <label className="cash-op__field">
+            <span>Дата и время</span>
+            <input type="datetime-local" value={when} onChange={(event) => setWhen(event.target.value)} />
+          </label>
+          <label className="cash-op__field">
+            <span>Комментарий</span>
+            <input value={comment} placeholder="Например: инкассация, размен, ручной возврат..." onChange={(event) => setComment(event.target.value)} />
+          </label>
+        </div>
         <NumericKeypad label="Клавиатура" value={amountText} decimals={currency === 'UZS' ? 0 : 2} maxLength={15} onChange={(text) => setAmountText(cleanAmountText(text, currency))} />
       </div>
     </Dialog>

@@ -8,10 +8,10 @@ import { acceptedCurrencies, BASE_CURRENCY } from '../../domain/money/currency';
 import { formatSum } from '../../domain/money/money';
 import type { CashCount } from '../../domain/shift/cashCount';
 import { defaultBalance, type CashOperationKind } from '../../domain/shift/cashOperations';
-import { formatPerCurrency, periodTotalsByCurrency } from '../../domain/shift/currencyFigures';
+import { formatPerCurrency, periodTotalsByCurrency, perCurrencyOf } from '../../domain/shift/currencyFigures';
 import { drawerOperations } from '../../domain/shift/financeOperation';
 import { PERIOD_LABELS, presetPeriod, type PeriodPreset } from '../../domain/shift/period';
-import { shiftExpectedCash } from '../../domain/shift/shiftCashMovements';
+import { openingCash, shiftExpectedCash } from '../../domain/shift/shiftCashMovements';
 import { netRevenue, periodTotals } from '../../domain/shift/shiftFigures';
 import { BUCKET_LABELS, type Shift } from '../../domain/shift/shiftRecord';
 import { ApiHttpError } from '../../core/api';
@@ -139,7 +139,10 @@ export function ShiftPage() {
   };
 
   const money = (bucket: PaymentMethodType | 'total' | 'refunds', fallback: number) =>
-    perCurrency ? formatPerCurrency(Object.fromEntries(currencies.map((code) => [code, perCurrency[code]?.[bucket] ?? 0])), currencies) : formatSum(fallback);
+    perCurrency ? formatPerCurrency(perCurrencyOf(perCurrency, (amounts) => amounts[bucket]), currencies) : formatSum(fallback);
+  const net = perCurrency
+    ? formatPerCurrency(perCurrencyOf(perCurrency, (amounts) => amounts.total - amounts.refunds), currencies)
+    : formatSum(totals ? netRevenue(totals) : 0);
 
   return (
     <main className="shift">
@@ -208,12 +211,12 @@ export function ShiftPage() {
               </div>
               <div>
                 <dt>На начало</dt>
-                <dd className="tabular">{formatSum(shift.openingCash)}</dd>
+                <dd className="tabular">{formatPerCurrency(openingCash(shift), shownCurrencies)}</dd>
               </div>
               <div>
                 <dt>{isOpen ? 'Ожидается' : 'На конец'}</dt>
                 <dd className="tabular" data-testid="shift-expected">
-                  {formatPerCurrency(Object.fromEntries(shownCurrencies.map((code) => [code, expected?.[code] ?? 0])), shownCurrencies)}
+                  {formatPerCurrency(expected ?? {}, shownCurrencies)}
                 </dd>
               </div>
             </dl>
@@ -233,10 +236,10 @@ export function ShiftPage() {
               <div>
                 <dt>
                   Чистая выручка
-                  {totals && totals.refunds > 0 && <small>До возвратов: {formatSum(totals.total)}</small>}
+                  {totals && totals.refunds > 0 && <small>До возвратов: {money('total', totals.total)}</small>}
                 </dt>
                 <dd className="tabular" data-testid="shift-net">
-                  {formatSum(totals ? netRevenue(totals) : 0)}
+                  {net}
                 </dd>
               </div>
               <div>
@@ -290,7 +293,7 @@ export function ShiftPage() {
             )}
           </section>
           {canFinance && (
-            <ShiftReportPanel key={shift.id + shift.status} till={till} shift={shift} sales={sales ?? []} operations={operations} employee={user?.name ?? ''} />
+            <ShiftReportPanel key={shift.id + shift.status} till={till} shift={shift} sales={sales ?? []} operations={operations} employee={user?.name ?? ''} multiCurrency={several} />
           )}
         </div>
       )}

@@ -6,7 +6,11 @@ import type { Shift } from '../../domain/shift/shiftRecord';
 import { useCategories, useCustomers, useProducts, type Till } from '../../core/selling';
 import { localMinute } from './localMinute';
 import { Button, useToast } from '../../ui';
-import { rowValue, type ShiftReport } from './reportSections';
+import { currencyReportSection } from './currencyReportSection';
+import { CurrencyReportView } from './CurrencyReportView';
+import type { ShiftReport } from './reportSections';
+import { ReportSectionView } from './ReportSectionView';
+import { useCurrencyReport, type CurrencyReportRequest } from './useCurrencyReport';
 import { buildReport, REPORT_TYPES, type ReportType } from './reportTypes';
 import { defaultReportPeriod, printableReport } from './shiftReport';
 
@@ -20,9 +24,10 @@ export interface ShiftReportPanelProps {
   // The drawer's cash operations (drawerOperations).
   operations: readonly FinanceOperationRecord[];
   employee: string;
+  multiCurrency: boolean;
 }
 
-export function ShiftReportPanel({ till, shift, sales, operations, employee }: ShiftReportPanelProps) {
+export function ShiftReportPanel({ till, shift, sales, operations, employee, multiCurrency }: ShiftReportPanelProps) {
   const toast = useToast();
   const products = useProducts(till);
   const categories = useCategories(till.branchId);
@@ -35,7 +40,8 @@ export function ShiftReportPanel({ till, shift, sales, operations, employee }: S
     return { from: localMinute(initial.from), to: localMinute(new Date(Math.ceil(initial.to.getTime() / 60_000) * 60_000)) };
   });
   const [allRegisters, setAllRegisters] = useState(false);
-  const [report, setReport] = useState<{ report: ShiftReport; subtitle: string } | null>(null);
+  const [report, setReport] = useState<{ report: ShiftReport; subtitle: string; currency: CurrencyReportRequest | null } | null>(null);
+  const currency = useCurrencyReport(report?.currency ?? null);
 
   const build = () => {
     const from = new Date(period.from);
@@ -55,7 +61,12 @@ export function ShiftReportPanel({ till, shift, sales, operations, employee }: S
       employeeName: (id) => (id === till.userId && employee ? employee : `Сотрудник ${id}`),
       customerName: (id) => customers.data?.find((customer) => customer.id === id)?.name || `Клиент ${id}`,
     });
-    setReport({ report: built, subtitle: `${stamp.format(from)} - ${stamp.format(to)} · ${allRegisters ? 'Все кассы' : till.registerName}` });
+    setReport({
+      report: built,
+      subtitle: `${stamp.format(from)} - ${stamp.format(to)} · ${allRegisters ? 'Все кассы' : till.registerName}`,
+      // Multi-currency shops see the finance report's money per currency as the backend books it.
+      currency: type === 'finance' && multiCurrency ? { from, to: new Date(to.getTime() + 59_999), built: Date.now() } : null,
+    });
   };
 
   const print = () => {
@@ -68,8 +79,10 @@ export function ShiftReportPanel({ till, shift, sales, operations, employee }: S
       toast.error('Разрешите всплывающие окна для кассы.', { title: 'Печать заблокирована' });
       return;
     }
+    // A currency report that did not come is left out of the print, as it is of the screen.
+    const sections = report.currency && currency.data ? [...report.report.sections, currencyReportSection(currency.data)] : report.report.sections;
     page.document.write(
-      printableReport(report.report, {
+      printableReport({ ...report.report, sections }, {
         subtitle: report.subtitle,
         branch: till.branchName,
         register: till.registerName,
@@ -135,25 +148,11 @@ export function ShiftReportPanel({ till, shift, sales, operations, employee }: S
             ))}
           </dl>
           {report.report.sections.map((section) => (
-            <section key={section.title} className="shift-report__section">
-              <h4>{section.title}</h4>
-              {section.rows.length === 0 ? (
-                <p className="shift-report__none">Нет данных.</p>
-              ) : (
-                <ul>
-                  {section.rows.map((row) => (
-                    <li key={row.label} className={row.tone ? `shift-report__row--${row.tone}` : undefined}>
-                      <span>
-                        {row.label}
-                        <small>{row.detail}</small>
-                      </span>
-                      <b className="tabular">{rowValue(row)}</b>
-                    </li>
-                  ))}
-                </ul>
-              )}
-            </section>
+            <ReportSectionView key={section.title} section={section} />
           ))}
+          {report.currency && (
+            <CurrencyReportView report={currency.data} loading={currency.isFetching} failed={currency.isError} onRetry={() => void currency.refetch()} />
+          )}
         </div>
       ) : (
         <div className="shift-report__placeholder">

@@ -154,17 +154,23 @@ describe('shift report kinds', () => {
 
   it('finance: expected cash is the opening count, cash taken and given back, cash put in and taken out, for the shift register only', () => {
     expect(rows('finance')?.slice(0, 2)).toEqual([
-      ['Наличные на начало смены', 'По открытию смены', 50_000],
-      ['Ожидается в кассе', 'Начало + наличные оплаты − возвраты наличными + внесения − изъятия', 175_000],
+      ['Наличные на начало смены', 'По открытию смены', '50 000 сум'],
+      ['Ожидается в кассе', 'Начало + наличные оплаты − возвраты наличными + внесения − изъятия', '175 000 сум'],
     ]);
-    // $10 put in at 12 600 and 40 000 сум taken out in the period; a cash-in of the day before is not.
+    // $10 put in and 40 000 сум taken out in the period; a cash-in of the day before is not. The
+    // dollars stay dollars, as the drawer holds them and the shift screen shows them.
     const operations = [
       mapFinanceOperation({ id: 1, type: 'income', amount: 10, currency: 'USD', amountBase: 126_000, operationAt: '2026-12-15T12:00:00Z' }),
       mapFinanceOperation({ id: 2, type: 'expense', amount: 40_000, currency: 'UZS', operationAt: '2026-12-15T13:00:00Z' }),
       mapFinanceOperation({ id: 3, type: 'income', amount: 90_000, currency: 'UZS', operationAt: '2026-12-14T13:00:00Z' }),
     ];
-    expect(rows('finance', 0, { ...input, operations })?.[1]?.[2]).toBe(261_000);
+    expect(rows('finance', 0, { ...input, operations })?.[1]?.[2]).toBe('135 000 сум · $10');
     const allRegisters = { ...input, scope: { ...input.scope, registerId: null } };
-    expect(rows('finance', 0, allRegisters)?.[0]?.[2]).toBe(0);
+    expect(rows('finance', 0, allRegisters)?.[0]?.[2]).toBe('0 сум');
+  });
+
+  it('finance: a shift opened with dollars expects them back beside the sum', () => {
+    const shift = mapShift({ id: 's', status: 'open', registerId: '7', openingCash: 50_000, openingCashByCurrency: { UZS: 50_000, USD: 20 }, openedAt: '2026-12-15T08:00:00Z' });
+    expect(rows('finance', 0, { ...input, shift })?.slice(0, 2).map((row) => row[2])).toEqual(['50 000 сум · $20', '175 000 сум · $20']);
   });
 });

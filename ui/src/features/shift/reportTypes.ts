@@ -5,12 +5,13 @@ import type { Sale, SaleItem } from '../../domain/checkout/saleRecord';
 import { formatQuantity, formatSum, toMoney } from '../../domain/money/money';
 import { categoryMargins, returnsInScope, salesInScope, NO_CATEGORY, type ReportScope } from '../../domain/shift/reportMetrics';
 import { linesInGroup, REPORT_CATEGORY_GROUPS, type ReportCategoryGroup } from '../../domain/shift/reportCategories';
-import { BASE_CURRENCY } from '../../domain/money/currency';
+import { BASE_CURRENCY, SUPPORTED_CURRENCIES } from '../../domain/money/currency';
+import { formatPerCurrency } from '../../domain/shift/currencyFigures';
 import type { FinanceOperationRecord } from '../../domain/shift/financeOperation';
 import { expectedShiftCash } from '../../domain/shift/shiftCash';
-import { operationMovements, saleMovements } from '../../domain/shift/shiftCashMovements';
+import { openingCash, openingMovements, operationMovements, saleMovements } from '../../domain/shift/shiftCashMovements';
 import { goodsTotal } from '../../domain/shift/shiftFigures';
-import type { Shift } from '../../domain/shift/shiftRecord';
+import type { CashByCurrency, Shift } from '../../domain/shift/shiftRecord';
 import { lineRows, metricRows, newestFirst, paymentRows, paymentsCaption, returnRows, type ReportRow, type ReportSection, type ShiftReport } from './reportSections';
 
 // Every kind of shift report the till builds from its own sales and catalog. Reports about
@@ -57,6 +58,11 @@ function available(product: Product): number {
 function stockRow(product: Product, tone: ReportRow['tone']): ReportRow {
   const left = available(product);
   return { label: product.name, detail: product.category || NO_CATEGORY, amount: left, value: `${formatQuantity(left)} ${product.unit}`, tone };
+}
+
+// A drawer figure in every currency it holds; the amount is the base currency's part.
+function perCurrencyRow(amounts: CashByCurrency): Pick<ReportRow, 'amount' | 'value'> {
+  return { amount: amounts[BASE_CURRENCY] ?? 0, value: formatPerCurrency(amounts, SUPPORTED_CURRENCIES) };
 }
 
 const countedGoods = (products: readonly Product[]) => products.filter((product) => !isService(product));
@@ -235,23 +241,23 @@ const REPORTS = {
       const gross = toMoney(sales.reduce((sum, sale) => sum + goodsTotal(sale), 0));
       const refunds = toMoney(returns.reduce((sum, saleReturn) => sum + saleReturn.total, 0));
       // The opening count belongs to this register's shift, so it counts only for that register.
-      const opening = input.shift && input.scope.registerId === input.shift.registerId ? input.shift.openingCash : 0;
-      // The report speaks sum: every movement at its recorded rate.
+      const ownShift = input.shift && input.scope.registerId === input.shift.registerId ? input.shift : null;
+      // The drawer by the shift screen's own rule, each currency in its own money.
       const expected = expectedShiftCash([
-        { kind: 'opening', currency: BASE_CURRENCY, amount: opening },
-        ...saleMovements(sales, returns, 'base'),
-        ...operationMovements(input.operations ?? [], input.scope.period, 'base'),
-      ])[BASE_CURRENCY];
+        ...(ownShift ? openingMovements(ownShift) : []),
+        ...saleMovements(sales, returns, 'own'),
+        ...operationMovements(input.operations ?? [], input.scope.period, 'own'),
+      ]);
       return [
         {
           title: 'Финансы',
           description: 'Наличные и выручка за период',
           rows: [
-            { label: 'Наличные на начало смены', detail: 'По открытию смены', amount: opening },
+            { label: 'Наличные на начало смены', detail: 'По открытию смены', ...perCurrencyRow(ownShift ? openingCash(ownShift) : {}) },
             {
               label: 'Ожидается в кассе',
               detail: 'Начало + наличные оплаты − возвраты наличными + внесения − изъятия',
-              amount: toMoney(expected ?? 0),
+              ...perCurrencyRow(expected),
             },
             { label: 'Валовая выручка', detail: 'Товары по чекам', amount: gross },
             { label: 'Возвраты', detail: `${returns.length} возвратов`, amount: refunds },

@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
+import { mapProduct } from '../../../domain/catalog/product';
 import { ApiConnectionError, ApiHttpError } from '../../api/errors';
 import type { RequestFn, RequestOptions } from '../../api/request';
 import { createDataService } from '../../data/dataService';
@@ -111,7 +112,7 @@ describe('resolving a price list', () => {
         { id: 1, name: 'Роза', price: 10_000, cost: 6_000 },
         { id: 2, name: 'Тюльпан', price: 8_000, cost: 5_000 },
         { id: 3, name: 'Лента', price: 2_000, cost: 0 },
-      ];
+      ].map((product) => mapProduct(product, { backendUrl: '' }));
     });
     const result = await resolve('7', ['1', '2', '3', '9']);
     expect(result.prices.map((row) => [row.productId, row.price, row.source])).toEqual([

@@ -1,4 +1,3 @@
-import { mapProduct } from '../../../domain/catalog/product';
 import {
   mapPriceList,
   mapResolvedPrice,
@@ -67,9 +66,7 @@ export function resolveFromCopy(cache: OfflineCache, branchId: string, priceList
   if (listJson === undefined) return null;
   const priceList = mapPriceList(listJson);
   const wanted = new Set(productIds);
-  const products = (cachedProductsFor(cache, branchId) ?? [])
-    .map((row) => mapProduct(row, { backendUrl: '' }))
-    .filter((product) => wanted.has(product.id));
+  const products = (cachedProductsFor(cache, branchId) ?? []).filter((product) => wanted.has(product.id));
   return { priceList, prices: products.map((product) => resolvePriceOffline(priceList, product)) };
 }
 

@@ -3,10 +3,9 @@ import { useMemo } from 'react';
 import { useStore } from 'zustand';
 import type { CartState } from '../../../domain/cart/cart';
 import { isCustomerPaymentCode } from '../../../domain/checkout/paymentMethodList';
-import { mapCustomer, type Customer } from '../../../domain/customer/customer';
+import type { Customer } from '../../../domain/customer/customer';
 import { useClientCore } from '../../ClientCoreContext';
 import { approveKeys } from './approve';
-import type { Row } from '../../offline/cache';
 import type { CartStore } from '../stores/cartStore';
 import type { CustomerNeedState, CustomerNeedStore, CustomerPurpose } from '../stores/customerNeed';
 import type { Till } from './queries';
@@ -15,13 +14,11 @@ import { useCartStore } from './useCart';
 
 export const CUSTOMER_PERMISSION = 'pos.sales.customer';
 
-const mapCustomers = (rows: Row[]) => rows.map(mapCustomer);
-
 // The organisation's customers; a till without its backend answers from the offline copy.
 export function useCustomers() {
   const core = useClientCore();
   // Read again whenever the picker opens: bonus and debt balances move with every sale.
-  return useQuery({ queryKey: ['customers'], queryFn: () => core.shop.getCustomers(), select: mapCustomers, staleTime: 0 });
+  return useQuery({ queryKey: ['customers'], queryFn: () => core.shop.getCustomers(), staleTime: 0 });
 }
 
 export function useCustomerNeed<T>(select: (state: CustomerNeedState) => T): T {

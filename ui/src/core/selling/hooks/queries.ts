@@ -1,24 +1,20 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
-import { useCallback, useMemo } from 'react';
-import { mapCategory } from '../../../domain/catalog/category';
-import { mapProduct } from '../../../domain/catalog/product';
+import { useMemo } from 'react';
+import type { Product } from '../../../domain/catalog/product';
 import { usableMethods } from '../../../domain/checkout/paymentMethods';
-import { mapSale } from '../../../domain/checkout/saleRecord';
 import type { SaleRequest } from '../../../domain/checkout/saleRequest';
-import { DEFAULT_CURRENCY_CONFIG, mapCurrencyConfig } from '../../../domain/money/currency';
-import { mapShift } from '../../../domain/shift/shiftRecord';
+import { DEFAULT_CURRENCY_CONFIG } from '../../../domain/money/currency';
+import { productsAfterSale } from '../../../domain/sale/offlineSale';
 import { useAuth, useClientCore } from '../../ClientCoreContext';
 import { withPendingSales } from '../../data/shopData';
-import type { Row } from '../../offline/cache';
-import { mapFinanceWorkspace } from '../api/financeRecords';
-import { productsAfterSale } from '../offline/pendingSale';
 import { rereadShift } from './rereadShift';
 import type { SellingApi } from '../api/sellingApi';
 import { tillClientId } from '../api/tillClientId';
 
 // TanStack Query hooks over the selling data. Reads go through the data service, so a till
-// without its backend answers from the offline copy; the query cache holds the records as the
-// service gives them and each hook maps them on the way out. The keys start with the names the
+// without its backend answers from the offline copy. Products, sales, the shift and the finance
+// workspace, the categories and the currency configuration come from it as the domain's records;
+// the lists it keeps as the backend sent them (payment methods) are mapped on the way out. The keys start with the names the
 // realtime events refresh, and carry the till's branch and register so two tills in one browser
 // never share a catalog or a shift.
 
@@ -72,11 +68,9 @@ const contextOf = (till: Till) => ({ branchId: till.branchId, registerId: till.r
 
 export function useProducts(till: Till) {
   const core = useClientCore();
-  const select = useCallback((rows: Row[]) => rows.map((row) => mapProduct(row, { backendUrl: core.baseUrl() })), [core]);
   return useQuery({
     queryKey: sellingKeys.products(till),
     queryFn: () => core.shop.catalog(contextOf(till)),
-    select,
     enabled: till.branchId !== '',
     staleTime: 30_000,
   });
@@ -84,11 +78,9 @@ export function useProducts(till: Till) {
 
 export function useCategories(branchId: string) {
   const core = useClientCore();
-  const select = useCallback((rows: Row[]) => rows.map((row) => mapCategory(row, core.baseUrl())), [core]);
   return useQuery({
     queryKey: sellingKeys.categories(branchId),
     queryFn: () => core.shop.getProductCategories(branchId),
-    select,
     enabled: branchId !== '',
     staleTime: 5 * 60_000,
   });
@@ -100,7 +92,6 @@ export function useCurrencyConfig() {
   const query = useQuery({
     queryKey: sellingKeys.currencyConfig,
     queryFn: () => core.shop.getCurrencyConfig(),
-    select: mapCurrencyConfig,
     staleTime: 30_000,
   });
   return query.data ?? DEFAULT_CURRENCY_CONFIG;
@@ -111,19 +102,14 @@ export function usePaymentMethods() {
   return useQuery({ queryKey: sellingKeys.paymentMethods, queryFn: () => core.shop.getPaymentMethods(), select: usableMethods, staleTime: 5 * 60_000 });
 }
 
-const shiftOrNull = (row: Row | null) => (row ? mapShift(row) : null);
-
 export function useCurrentShift(till: Till) {
   const core = useClientCore();
   return useQuery({
     queryKey: sellingKeys.shift(till),
     queryFn: () => core.shop.getShiftSummary(contextOf(till)),
-    select: shiftOrNull,
     enabled: till.registerId !== '',
   });
 }
-
-const mapSales = (rows: Row[]) => rows.map(mapSale);
 
 // The branch's journal, with this till's sales that still wait in the queue.
 export function useSales(branchId: string) {
@@ -135,7 +121,6 @@ export function useSales(branchId: string) {
       const copy = (await core.offline.current()).cache.sales;
       return withPendingSales(sales, copy);
     },
-    select: mapSales,
     enabled: branchId !== '',
   });
 }
@@ -145,7 +130,6 @@ export function useFinanceWorkspace(branchId: string, enabled: boolean) {
   return useQuery({
     queryKey: sellingKeys.finance(branchId),
     queryFn: () => core.shop.getFinanceWorkspace(branchId),
-    select: mapFinanceWorkspace,
     enabled: enabled && branchId !== '',
     staleTime: 0,
   });
@@ -182,7 +166,7 @@ export function useSellingRefresh() {
       products: (till: Till) => void client.invalidateQueries({ queryKey: sellingKeys.products(till) }),
       // What a receipt took is gone from the catalog until the backend's figures come back.
       takeFromCatalog: (till: Till, items: SaleRequest['items']) =>
-        void client.setQueryData<Row[]>(sellingKeys.products(till), (products) => products && productsAfterSale(products, items)),
+        void client.setQueryData<Product[]>(sellingKeys.products(till), (products) => products && productsAfterSale(products, items)),
     };
   }, [client, core]);
 }

@@ -7,10 +7,9 @@ import type { Customer } from '../../../domain/customer/customer';
 import { automaticDiscount, followedDiscount, type LoyaltyContext } from '../../../domain/loyalty/automaticDiscount';
 import { bonusAccrual } from '../../../domain/loyalty/bonusAccrual';
 import { bundleGiftPatches } from '../../../domain/loyalty/bundleGifts';
-import { mapLoyaltyRule, withCategoryNames } from '../../../domain/loyalty/loyaltyRule';
+import { withCategoryNames } from '../../../domain/loyalty/loyaltyRule';
 import type { ProductCategories } from '../../../domain/loyalty/ruleScope';
 import { useClientCore } from '../../ClientCoreContext';
-import type { Row } from '../../offline/cache';
 import { useCategories, useProducts, type Till } from './queries';
 import { useCart, useCartStore } from './useCart';
 
@@ -26,7 +25,6 @@ export function useScreenClockTicking(): void {
   }, [core]);
 }
 
-const mapRules = (rows: Row[]) => rows.map(mapLoyaltyRule);
 
 // What the rules need besides the receipt and its customer.
 export interface LoyaltyInputs {
@@ -36,7 +34,7 @@ export interface LoyaltyInputs {
 
 export function useLoyaltyInputs(till: Till): LoyaltyInputs {
   const core = useClientCore();
-  const rules = useQuery({ queryKey: ['loyalty-rules'], queryFn: () => core.shop.getLoyaltyRules(), select: mapRules, staleTime: 60_000 });
+  const rules = useQuery({ queryKey: ['loyalty-rules'], queryFn: () => core.shop.getLoyaltyRules(), staleTime: 60_000 });
   const categories = useCategories(till.branchId);
   const products = useProducts(till);
   const now = useStore(core.selling.screenClock, (clock) => clock.now);

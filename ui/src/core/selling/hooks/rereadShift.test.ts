@@ -1,9 +1,10 @@
 import { QueryClient } from '@tanstack/react-query';
 import { describe, expect, it } from 'vitest';
+import { mapShift } from '../../../domain/shift/shiftRecord';
 import { rereadShift } from './rereadShift';
 
 const KEY = ['shift-summary', 'b1', 'r1', 'u1'];
-const open = { id: 'local-shift-1', status: 'open' };
+const open = mapShift({ id: 'local-shift-1', status: 'open' });
 
 function deferred<T>() {
   let resolve!: (value: T) => void;

@@ -1,5 +1,5 @@
 import type { QueryClient, QueryKey } from '@tanstack/react-query';
-import type { Row } from '../../offline/cache';
+import type { Shift } from '../../../domain/shift/shiftRecord';
 
 // After the till opened, closed or sold on its shift: the copy already holds the change, so every
 // screen sees it at once (a shift opened offline included), and the backend's figures follow when
@@ -9,7 +9,7 @@ import type { Row } from '../../offline/cache';
 export async function rereadShift(
   client: QueryClient,
   key: QueryKey,
-  read: { copy: () => Promise<Row | null>; backend: () => Promise<Row | null> },
+  read: { copy: () => Promise<Shift | null>; backend: () => Promise<Shift | null> },
 ): Promise<void> {
   await client.cancelQueries({ queryKey: key, exact: true });
   await client.fetchQuery({ queryKey: key, queryFn: read.copy, staleTime: 0 }).catch(() => undefined);

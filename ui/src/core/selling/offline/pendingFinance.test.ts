@@ -1,9 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import type { Json } from '../../offline/record';
+import { mapFinanceWorkspace } from '../../../domain/finance/financeWorkspace';
+import { readCache } from '../../offline/cache';
 import { AMOUNT_REQUIRED, recordPendingFinanceOperation } from './pendingFinance';
 import { cashOperationBody } from '../../../test/cashOperationFixture';
 
-// The workspace as a previous version of the till stored it; the backend's extra fields ride along.
+// The workspace as a previous version of the till stored it: text and number ids, a figure the
+// copy cannot read, the backend's extra fields.
 const workspace = () => ({
   categories: [{ id: 2, type: 'income', name: 'Внесение наличных', active: true }],
   balances: [
@@ -21,27 +23,28 @@ describe('a cash operation in the offline copy', () => {
   it.each([
     ['at the top level', () => workspace()],
     ['inside `finance`, as the backend may send it', () => ({ finance: workspace() })],
-  ])('moves the named balance of a workspace stored %s, keeps every other field, and lists the operation first', (_name, stored) => {
-    const cache: Json = { financeWorkspace: stored(), shift: { id: 'keep' } };
+  ])('moves the named balance of a workspace stored %s and lists the operation first', (_name, stored) => {
+    const cache = readCache({ financeWorkspace: stored() });
     const record = recordPendingFinanceOperation(cache, body({}), 'local-finance-1-aaaaaa', '2026-12-15T12:00:01.000Z');
-    const expected = workspace();
-    expect(cache).toEqual({
-      shift: { id: 'keep' },
-      financeWorkspace: {
-        categories: expected.categories,
-        balances: [{ ...expected.balances[0], balance: 170_000 }, expected.balances[1], expected.balances[2]],
-        operations: [record, ...expected.operations],
-      },
+    const expected = mapFinanceWorkspace(workspace());
+    expect(cache.financeWorkspace).toEqual({
+      categories: expected.categories,
+      balances: [{ ...expected.balances[0], balance: 170_000 }, expected.balances[1], expected.balances[2]],
+      operations: [record, ...expected.operations],
     });
     expect(record).toEqual({
-      ...body({}),
       id: 'local-finance-1-aaaaaa',
-      categoryName: 'Внесение наличных',
-      fromBalanceName: null,
-      toBalanceName: 'Касса наличные',
-      createdAt: '2026-12-15T12:00:01.000Z',
-      offlinePending: true,
+      type: 'income',
+      fromBalanceId: null,
+      toBalanceId: 5,
+      branchId: '2',
+      amount: 50_000,
+      currency: 'UZS',
+      amountBase: 50_000,
+      operationAt: '2026-12-15T12:00:00.000Z',
     });
+    // What is written reads back as the same workspace.
+    expect(readCache(JSON.parse(JSON.stringify(cache))).financeWorkspace).toEqual(cache.financeWorkspace);
   });
 
   it.each([
@@ -50,25 +53,27 @@ describe('a cash operation in the offline copy', () => {
     // A figure the copy cannot read counts as nothing.
     ['a balance whose figure is unreadable', body({ toBalanceId: 7, currency: 'RUB', amount: 500, amountBase: 75_000 }), 2, 500],
   ] as const)('moves %s', (_name, operation, index, after) => {
-    const cache: Json = { financeWorkspace: workspace() };
+    const cache = readCache({ financeWorkspace: workspace() });
     recordPendingFinanceOperation(cache, operation, 'local-finance-1-aaaaaa', '');
-    expect(((cache.financeWorkspace as Json).balances as Json[])[index]?.balance).toBe(after);
+    expect(cache.financeWorkspace?.balances[index]?.balance).toBe(after);
   });
 
   it.each([
     ['no amount', body({ amount: 0 }), AMOUNT_REQUIRED],
     ['dollars onto a rouble balance', body({ toBalanceId: 7, currency: 'USD', amount: 10, amountBase: 125_000 }), 'Баланс «Сейф RUB» ведётся в RUB, а операция — в USD.'],
   ] as const)('refuses %s and leaves the copy as it was', (_name, operation, message) => {
-    const cache: Json = { financeWorkspace: workspace() };
+    const cache = readCache({ financeWorkspace: workspace() });
+    const before = structuredClone(cache);
     expect(() => recordPendingFinanceOperation(cache, operation, 'local-finance-1-aaaaaa', '')).toThrow(message);
-    expect(cache).toEqual({ financeWorkspace: workspace() });
+    expect(cache).toEqual(before);
   });
 
-  it('starts from the default categories when the copy has no workspace', () => {
-    const cache: Json = {};
-    const record = recordPendingFinanceOperation(cache, body({}), 'local-finance-1-aaaaaa', '');
-    expect(record.categoryName).toBe('Внесение наличных');
-    expect(((cache.financeWorkspace as Json).categories as Json[]).map((category) => category.name)).toEqual(['Продажи', 'Внесение наличных', 'Изъятие наличных', 'Возврат клиенту']);
-    expect((cache.financeWorkspace as Json).balances).toEqual([]);
+  it('starts from the default categories when the copy has no workspace, dated now when the cashier gave no time', () => {
+    const cache = readCache({});
+    const record = recordPendingFinanceOperation(cache, body({ operationAt: '' }), 'local-finance-1-aaaaaa', '2026-12-15T12:00:01.000Z');
+    expect(record.operationAt).toBe('2026-12-15T12:00:01.000Z');
+    expect(cache.financeWorkspace?.categories.map((category) => category.name)).toEqual(['Продажи', 'Внесение наличных', 'Изъятие наличных', 'Возврат клиенту']);
+    expect(cache.financeWorkspace?.balances).toEqual([]);
+    expect(cache.financeWorkspace?.operations).toEqual([record]);
   });
 });

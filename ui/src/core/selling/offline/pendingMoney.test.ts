@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { ApiConnectionError, ApiHttpError } from '../../api/errors';
-import type { Json } from '../../offline/record';
+type Json = Record<string, unknown>;
 import { memoryStorage, safeStorage } from '../../storage/keyValue';
 import { EARLIER_OPERATION_CONFIRMED, pendingMoneyKey, pendingMoneySend } from './pendingMoney';
 

@@ -2,12 +2,15 @@ import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 import type { SaleRequest } from '../../../domain/checkout/saleRequest';
-import type { Json } from '../../offline/record';
+import { readCache, storedCache, type Row } from '../../offline/cache';
 import { recordPendingSale } from './pendingSale';
 
 // Every row of rules/cases/sale_effects.json through the offline copy: a sale recorded while the
 // backend is away must change the copy as the backend will change its store on arrival. The
-// backend's suite runs the same rows.
+// backend's suite runs the same rows. The rows are the backend's records: the copy reads them as
+// it reads a stored copy, and what it would write back is compared in the backend's terms.
+
+type Json = Row;
 
 interface CaseCustomer {
   id: string;
@@ -76,7 +79,7 @@ function requestOf(row: SaleEffectsRow): SaleRequest {
   };
 }
 
-function copyOf(row: SaleEffectsRow): Json {
+function storedCopyOf(row: SaleEffectsRow): Json {
   const { customer, products, shift } = row.before;
   return {
     products: products.map((product) => ({ ...product })),
@@ -100,7 +103,7 @@ function copyOf(row: SaleEffectsRow): Json {
 
 describe('a sale recorded offline, by the shared table', () => {
   it.each(rows.map((row) => [row.case, row] as const))('%s', (_, row) => {
-    const copy = copyOf(row);
+    const copy = readCache(storedCopyOf(row));
     const record = () => recordPendingSale(copy, requestOf(row), 'local-1', '2026-01-01T10:00:00.000Z');
     if (row.refusal) {
       const before = structuredClone(copy);
@@ -110,12 +113,13 @@ describe('a sale recorded offline, by the shared table', () => {
     }
     const after = row.after!;
     const sale = record();
-    const products = copy.products as Json[];
+    const written = storedCache(copy);
+    const products = written.products as Json[];
     for (const expected of after.products) {
       const product = products.find((entry) => entry.id === expected.id);
       expect({ id: product?.id, stock: product?.stock, status: product?.status }).toEqual(expected);
     }
-    const customer = (copy.customers as Json[])[0];
+    const customer = (written.customers as Json[])[0];
     expect(
       customer && {
         bonuses: customer.bonuses,
@@ -125,7 +129,7 @@ describe('a sale recorded offline, by the shared table', () => {
         spent: customer.totalSpent,
       },
     ).toEqual(after.customer ?? undefined);
-    const totals = (copy.shift as { totals: Record<string, number> }).totals;
+    const totals = (written.shift as { totals: Record<string, number> }).totals;
     for (const [bucket, expected] of Object.entries(after.shift)) {
       expect(totals[bucket] ?? 0, `shift ${bucket}`).toBe(expected);
     }

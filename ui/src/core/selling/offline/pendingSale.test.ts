@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { SaleRequest } from '../../../domain/checkout/saleRequest';
-import type { Json } from '../../offline/record';
+import { readCache } from '../../offline/cache';
 import { BONUS_INSUFFICIENT, BONUS_NEEDS_CUSTOMER, CUSTOMER_NOT_CACHED, DEBT_NEEDS_CUSTOMER, recordPendingSale } from './pendingSale';
 
 type Payment = SaleRequest['payments'][number];
@@ -39,7 +39,8 @@ const sale = (change: Partial<SaleRequest> = {}): SaleRequest => ({
   ...change,
 });
 
-const cache = (): Json => ({
+// The copy as it loads from a stored one: the backend's records mapped.
+const cache = () => readCache({
   products: [
     { id: 5, kind: 'product', stock: 4, availableStock: 4, availableForSource: 4, minStock: 1, status: 'active' },
     { id: 6, kind: 'service', stock: 0, status: 'active' },
@@ -56,6 +57,13 @@ const cache = (): Json => ({
   ],
   shift: { id: 9, status: 'open', totals: { cash: 100, card: 0, debt: 0, total: 100, checks: 1 } },
 });
+const figures = (product: { id: string; stock: number; physicalStock: number; availableStock: number; status: string }) => ({
+  id: product.id,
+  stock: product.stock,
+  physicalStock: product.physicalStock,
+  availableStock: product.availableStock,
+  status: product.status,
+});
 
 describe('a sale recorded offline', () => {
   it('is a pending record with the local id, the next number and the goods total, first in the journal', () => {
@@ -70,20 +78,20 @@ describe('a sale recorded offline', () => {
       goodsTotal: 100_000,
       shiftId: '9',
     });
-    expect((copy.sales as Json[]).map((entry) => entry.id)).toEqual(['local-sale-9-zzzzzz', '45', 'local-sale-1-aaaaaa']);
+    expect(copy.sales.map((entry) => entry.id)).toEqual(['local-sale-9-zzzzzz', '45', 'local-sale-1-aaaaaa']);
   });
 
   it('takes goods off the shelf (not services), marks sold bouquets and adds to the open shift', () => {
     const copy = cache();
     recordPendingSale(copy, sale({ payments: [pay('card', 40_000), pay('cash', 65_000), pay('card', 10_000, 'bonus')], customerId: '30' }), 'local-sale-9-zzzzzz', '');
-    expect(copy.products).toEqual([
-      { id: 5, kind: 'product', stock: 1, availableStock: 1, availableForSource: 1, minStock: 1, status: 'low' },
-      { id: 6, kind: 'service', stock: 0, status: 'active' },
-      { id: 8, kind: 'product', stock: 9, availableStock: 9, availableForSource: 9, minStock: 0, status: 'active' },
+    expect(copy.products.map(figures)).toEqual([
+      { id: '5', stock: 1, physicalStock: 1, availableStock: 1, status: 'low_stock' },
+      { id: '6', stock: 0, physicalStock: 0, availableStock: 0, status: 'active' },
+      { id: '8', stock: 9, physicalStock: 9, availableStock: 9, status: 'active' },
     ]);
     expect(copy.bouquets).toEqual([{ id: 70, status: 'sold' }, { id: 71, status: 'ready' }]);
     // Bonus is not money in the drawer or the terminal.
-    expect((copy.shift as Json).totals).toEqual({ cash: 65_100, card: 40_000, debt: 0, total: 100_100, checks: 2 });
+    expect(copy.shift?.totals).toMatchObject({ cash: 65_100, card: 40_000, debt: 0, total: 100_100, checks: 2 });
   });
 
   it('leaves a shift other than the sale\'s alone', () => {
@@ -101,7 +109,7 @@ describe('a sale recorded offline', () => {
   ])('%s', (_name, change: Partial<SaleRequest>, customerId, expected) => {
     const copy = cache();
     const record = recordPendingSale(copy, sale(change), 'local-sale-9-zzzzzz', '');
-    expect((copy.customers as Json[]).find((customer) => customer.id === customerId)).toMatchObject(expected);
+    expect(copy.customers.find((customer) => customer.id === String(customerId))).toMatchObject(expected);
     expect(record.bonusAccrued).toBe(change.bonusAccrual ?? 0);
   });
 

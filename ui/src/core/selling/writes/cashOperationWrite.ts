@@ -1,7 +1,5 @@
 import { jsonBody, type RequestFn } from '../../api/request';
 import type { DataService, WriteSpec } from '../../data/dataService';
-import { isObject } from '../../../domain/shared/json';
-import type { Row } from '../../offline/cache';
 import type { SafeStorage } from '../../storage/keyValue';
 import { recordPendingFinanceOperation } from '../offline/pendingFinance';
 import { pendingMoneyKey, pendingMoneySend } from '../offline/pendingMoney';
@@ -17,20 +15,20 @@ export function financeOperationWrite(
   request: RequestFn,
   body: FinanceOperationBody,
   options: { pendingCopy?: { storage: SafeStorage; baseUrl: string }; now?: () => Date } = {},
-): WriteSpec<Row> {
+): WriteSpec<CashOperationResult> {
   const now = options.now ?? (() => new Date());
-  const post = async (sent: Row): Promise<Row> => {
-    const answer = await request('/finance/operations', jsonBody(sent));
-    return isObject(answer.operation) ? answer.operation : {};
+  const post = async (sent: object): Promise<CashOperationResult> => {
+    await request('/finance/operations', jsonBody(sent));
+    return { offlinePending: false };
   };
   const copy = options.pendingCopy;
   const pending = copy ? pendingMoneySend(copy.storage, pendingMoneyKey(['finance', copy.baseUrl, body.branchId ?? '']), post) : null;
   return {
     remote: () => (pending ? pending.send({ ...body }) : post({ ...body })),
     local: (cache, _args, makeId) => {
-      const record = recordPendingFinanceOperation(cache, body, makeId('finance'), now().toISOString());
+      recordPendingFinanceOperation(cache, body, makeId('finance'), now().toISOString());
       pending?.dropOwnCopy();
-      return record;
+      return { offlinePending: true };
     },
   };
 }
@@ -46,6 +44,5 @@ export async function writeFinanceOperation(
   body: FinanceOperationBody,
   options: { pendingCopy?: { storage: SafeStorage; baseUrl: string } } = {},
 ): Promise<CashOperationResult> {
-  const record = await data.write(CREATE_FINANCE_OPERATION, [body], financeOperationWrite(request, body, options));
-  return { offlinePending: record.offlinePending === true };
+  return data.write(CREATE_FINANCE_OPERATION, [body], financeOperationWrite(request, body, options));
 }

@@ -1,4 +1,5 @@
-import { mapSale, type Sale } from '../../../domain/checkout/saleRecord';
+import type { Sale } from '../../../domain/checkout/saleRecord';
+import { journalSaleOf } from '../../../domain/sale/journalSale';
 import type { SaleRequest } from '../../../domain/checkout/saleRequest';
 import type { RequestFn } from '../../api/request';
 import type { WriteSpec } from '../../data/dataService';
@@ -34,13 +35,13 @@ export function saleWrite(
   const shiftQueued = options.shiftQueued === true;
   return {
     remote: () => submitSale(request, body),
-    local: (cache, _args, makeId) => ({ kind: 'queued', sale: mapSale(recordPendingSale(cache, body, makeId('sale'), now().toISOString())) }),
+    local: (cache, _args, makeId) => ({ kind: 'queued', sale: recordPendingSale(cache, body, makeId('sale'), now().toISOString()) }),
     queueArgs: (result) => queuedSaleArgs(body, result.kind === 'queued' ? result.sale.id : ''),
     // A sale the backend took goes first in the copy's journal, so it is there if the backend goes away.
     post: (cache, result) => {
       if (result.kind !== 'sold') return;
       const sale = result.answer.sale;
-      cache.sales = [{ ...sale }, ...cache.sales.filter((entry) => String(entry.id) !== sale.id)];
+      cache.sales = [journalSaleOf(sale), ...cache.sales.filter((entry) => entry.id !== sale.id)];
     },
     requireRemote: !shiftQueued && options.desktop && body.printRequest?.enabled === true,
     offlineFirst: shiftQueued,

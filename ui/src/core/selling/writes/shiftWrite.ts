@@ -2,7 +2,7 @@ import { mapShift, type Shift } from '../../../domain/shift/shiftRecord';
 import { jsonBody, type RequestFn } from '../../api/request';
 import type { DataService, WriteSpec } from '../../data/dataService';
 import { isObject } from '../../../domain/shared/json';
-import type { OfflineCache, Row } from '../../offline/cache';
+import type { OfflineCache } from '../../offline/cache';
 import type { OfflineRecord } from '../../offline/record';
 import { recordClosedShift, recordOpenedShift } from '../offline/pendingShift';
 import type { CloseShiftBody, OpenShiftBody } from '../api/sellingApi';
@@ -10,17 +10,17 @@ import type { CloseShiftBody, OpenShiftBody } from '../api/sellingApi';
 export const OPEN_SHIFT = 'openShift';
 export const CLOSE_SHIFT = 'closeShift';
 
-async function shiftAnswer(request: RequestFn, path: string, body: unknown): Promise<Row> {
+async function shiftAnswer(request: RequestFn, path: string, body: unknown): Promise<Shift> {
   const answer = await request(path, jsonBody(body));
-  return isObject(answer.shift) ? answer.shift : {};
+  return mapShift(isObject(answer.shift) ? answer.shift : {});
 }
 
 // The backend's shift takes the copy's place, so the till still knows it when the backend goes away.
-const keepShift = (cache: OfflineCache, shift: Row) => void (cache.shift = shift);
+const keepShift = (cache: OfflineCache, shift: Shift) => void (cache.shift = shift);
 
 // Queued as [body, client shift id]: the flush learns the server's id for that local id from the
 // answer, and the backend recognises a repeat of the opening by the same clientShiftId.
-export function openShiftWrite(request: RequestFn, body: OpenShiftBody, now: () => Date = () => new Date()): WriteSpec<Row> {
+export function openShiftWrite(request: RequestFn, body: OpenShiftBody, now: () => Date = () => new Date()): WriteSpec<Shift> {
   return {
     remote: () => shiftAnswer(request, '/shifts/open', body),
     local: (cache) => recordOpenedShift(cache, body, now().toISOString()),
@@ -35,7 +35,7 @@ export function closeShiftWrite(
   target: { shiftId: string; serverId: string | null; registerId: string; storeId: string },
   body: CloseShiftBody,
   now: () => Date = () => new Date(),
-): WriteSpec<Row> {
+): WriteSpec<Shift> {
   return {
     remote: () => shiftAnswer(request, `/shifts/${encodeURIComponent(target.serverId ?? target.shiftId)}/close`, body),
     local: (cache) => recordClosedShift(cache, target.shiftId, body, now().toISOString(), target),
@@ -58,7 +58,7 @@ export interface ShiftWriteDeps {
 }
 
 export async function writeOpenShift(deps: Pick<ShiftWriteDeps, 'data' | 'request'>, body: OpenShiftBody): Promise<Shift> {
-  return mapShift(await deps.data.write(OPEN_SHIFT, [body, body.clientShiftId], openShiftWrite(deps.request, body)));
+  return deps.data.write(OPEN_SHIFT, [body, body.clientShiftId], openShiftWrite(deps.request, body));
 }
 
 export async function writeCloseShift(
@@ -68,5 +68,5 @@ export async function writeCloseShift(
 ): Promise<Shift> {
   const serverId = serverShiftId(shift.id, (await deps.offline.current()).idMap);
   const spec = closeShiftWrite(deps.request, { shiftId: shift.id, serverId, registerId: shift.registerId, storeId: shift.storeId }, body);
-  return mapShift(await deps.data.write(CLOSE_SHIFT, [shift.id, body], spec));
+  return deps.data.write(CLOSE_SHIFT, [shift.id, body], spec);
 }
