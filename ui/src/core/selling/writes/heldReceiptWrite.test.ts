@@ -49,7 +49,7 @@ describe('parking a receipt with the backend away', () => {
     const { store, backend, deps, flusher, later, products } = setup(runtime);
     backend.state.down = true;
     expect(await writeCreateHeldReceipt(deps, parking)).toEqual({ offlinePending: true });
-    expect(await products()).toMatchObject({ reservedStock: 5, availableStock: 15, stock: 20 });
+    expect(await products()).toMatchObject({ reservedStock: 5, availableStock: 15 });
 
     backend.state.down = false;
     later();

@@ -1,7 +1,7 @@
 import { jsonBody, type RequestFn } from '../../api/request';
 import type { DataService, WriteSpec } from '../../data/dataService';
 import { isObject } from '../../../domain/shared/json';
-import type { OfflineCache, Row } from '../../offline/cache';
+import type { OfflineCache } from '../../offline/cache';
 import type { OfflineRecord } from '../../offline/record';
 
 export const CREATE_HELD_RECEIPT = 'createHeldReceipt';
@@ -26,7 +26,6 @@ export interface HeldWriteResult {
   offlinePending: boolean;
 }
 
-const num = (value: unknown) => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
 
 function reservedQuantities(items: readonly HeldLine[]): Map<string, number> {
   const held = new Map<string, number>();
@@ -41,22 +40,27 @@ function reservedQuantities(items: readonly HeldLine[]): Map<string, number> {
 // A parked receipt holds its goods for this till, as the backend reserves them: other tills
 // see less available, and restoring or deleting it (sign -1) gives them back. Only the figures
 // the copy already has move.
-export function productsWithHeld(products: readonly Row[], items: readonly HeldLine[], sign: 1 | -1): Row[] {
+interface ShelfProduct {
+  id: string | number;
+  reservedStock?: number;
+  availableStock?: number;
+}
+
+export function productsWithHeld<P extends ShelfProduct>(products: readonly P[], items: readonly HeldLine[], sign: 1 | -1): P[] {
   const held = reservedQuantities(items);
   if (held.size === 0) return [...products];
   return products.map((product) => {
     const qty = held.get(String(product.id));
     if (qty === undefined) return product;
-    const moved: Row = { ...product };
-    if (typeof product.reservedStock === 'number') moved.reservedStock = Math.max(0, num(product.reservedStock) + sign * qty);
-    if (typeof product.availableStock === 'number') moved.availableStock = num(product.availableStock) - sign * qty;
+    const moved: P = { ...product };
+    if (typeof product.reservedStock === 'number') moved.reservedStock = Math.max(0, product.reservedStock + sign * qty);
+    if (typeof product.availableStock === 'number') moved.availableStock = product.availableStock - sign * qty;
     return moved;
   });
 }
 
 function moveHeldStock(cache: OfflineCache, items: readonly HeldLine[], sign: 1 | -1): void {
-  const products = Array.isArray(cache.products) ? cache.products.filter(isObject) : [];
-  cache.products = productsWithHeld(products, items, sign);
+  cache.products = productsWithHeld(cache.products, items, sign);
 }
 
 const pending: HeldWriteResult = { offlinePending: true };
