@@ -161,7 +161,8 @@ describe('selling while the backend is away', { timeout: 600_000 }, () => {
     // The cashier sees the queue in the top bar and the goods gone from the shelf.
     await page.getByTestId('connection-status').filter({ hasText: 'очередь 1' }).waitFor({ timeout: 20_000 });
     // The tile follows the offline copy a moment after the queue shows the sale.
-    const expectedStock = new RegExp(`· ${stockBefore - line.qty} `);
+    // The figure alone: the tile may show its stock state beside it or hide it.
+    const expectedStock = new RegExp(`(?:^|\\D)${stockBefore - line.qty}\\s`);
     await tileStock.filter({ hasText: expectedStock }).waitFor({ timeout: 10_000 }).catch(() => undefined);
     assert.match(await tileStock.innerText(), expectedStock);
     await animationsDone(page);

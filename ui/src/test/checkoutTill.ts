@@ -34,6 +34,8 @@ export interface CheckoutTillOptions {
 // on the receipt; by default the backend takes every sale.
 export function checkoutTill(options: CheckoutTillOptions = {}) {
   const backend = fakeBackend({
+    // A browser till without offline mode asks the backend before it sends a sale.
+    'GET /health/live': { body: { ok: true } },
     'GET /payment-methods': { body: { paymentMethods: options.paymentMethods ?? SIX_METHODS } },
     'GET /currency/config': { body: { config: options.currencyConfig ?? { baseCurrency: 'UZS' } } },
     'GET /shifts/current': { body: { shift: { id: '9', status: 'open', openedAt: '2026-12-15T08:00:00Z', registerId: '3' } } },

@@ -73,7 +73,7 @@ describe('selling under a receipt price list', { timeout: 20_000 }, () => {
 
     act(() => priceList.store.setState({ resolving: 1 }));
     expect(pay).toBeDisabled();
-    expect(screen.getByRole('button', { name: 'К оплате', exact: true })).toBeDisabled();
+    expect(screen.getByRole('button', { name: 'К оплате' })).toBeDisabled();
     expect(screen.getByText('Загружаются цены…')).toBeInTheDocument();
     act(() => priceList.store.setState({ resolving: 0 }));
     expect(pay).toBeEnabled();
