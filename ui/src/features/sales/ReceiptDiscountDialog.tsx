@@ -61,7 +61,7 @@ export function ReceiptDiscountDialog({ onClose }: { onClose: () => void }) {
               className={mode === option ? 'segmented__option segmented__option--active' : 'segmented__option'}
               onClick={() => switchMode(option)}
             >
-              {option === 'amount' ? "so'm" : '%'}
+              {option === 'amount' ? 'сум' : '%'}
             </button>
           ))}
         </div>
